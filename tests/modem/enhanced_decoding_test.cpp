@@ -1,0 +1,143 @@
+// The enhanced decoding on seeded transmissions of the project's
+// transmitter: it must hear each speed where the standard decoding no longer
+// does, keep hearing strong signals, and never make a header out of noise.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "config/settings.h"
+#include "decoder_test_util.h"
+#include "modem/crc16.h"
+#include "modem/ifsk16_decoder.h"
+#include "modem/ifsk16_modulator.h"
+#include "modem/test_signal.h"
+#include "modem/transmission.h"
+
+namespace veltrin {
+namespace {
+
+using test::RecordingSink;
+
+OutgoingMessage trialMessage(int seed)
+{
+    OutgoingMessage m;
+    m.sender = static_cast<std::uint16_t>(2000 + seed);
+    m.recipient = 77;
+    m.msgNumber = static_cast<std::uint8_t>(seed);
+    const std::string text = "Weak signal trial " + std::to_string(1000 + seed) + "...";  // 24 bytes
+    m.body.assign(text.begin(), text.end());
+    return m;
+}
+
+// The messages one decoder of `speed` hands on for one seeded transmission.
+std::vector<ReceivedMessage> decodeTrial(int speed, double snrDb, std::uint64_t seed, bool enhanced)
+{
+    SignalPart part;
+    part.message = trialMessage(static_cast<int>(seed));
+    part.modulator.speed = speed;
+    TestSignalSettings s;
+    s.nominalRate = 12000.0;
+    s.snrDb = snrDb;
+    s.noiseSeed = 0xE4A0000ull + seed;
+    s.leadS = 22.0 * symbolSamplesAt12k(speed) / 12000.0;
+    s.trailS = 12.0 * symbolSamplesAt12k(speed) / 12000.0;
+    const std::vector<std::int16_t> pcm = toPcm16(makeTestSignal({part}, s).samples);
+
+    Settings settings;
+    settings.enhancedDecoder = enhanced ? 1 : 0;
+    RecordingSink sink;
+    DecoderLinks links;
+    links.sink = &sink;
+    links.options = &settings;
+    auto decoder = std::make_unique<TIfsk16Decoder>();
+    decoder->setLinks(links);
+    decoder->Setup(speed, speed <= 4 ? 2 : 1, defaultCentreHz(speed));
+    for (std::int16_t x : pcm)
+        decoder->PutSample(static_cast<float>(x));
+    return sink.messages;
+}
+
+bool complete(const std::vector<ReceivedMessage>& got, std::uint64_t seed)
+{
+    const OutgoingMessage sent = trialMessage(static_cast<int>(seed));
+    const Msg_header want = sealedHeader(sent);
+    for (const ReceivedMessage& m : got)
+        if (m.header.sender == want.sender && m.header.bodyCrc == want.bodyCrc && m.faultCount == 0 &&
+            std::equal(sent.body.begin(), sent.body.end(), m.body.begin()))
+            return true;
+    return false;
+}
+
+struct Level {
+    int speed;
+    double weakDb;    // the enhanced decoding hears it (all benchmark trials did, 1 dB lower)
+    double strongDb;  // both modes hear it
+};
+
+// A little below the standard decoding's 50 % points.
+const Level kLevels[] = {{32, -7.5, 0.0}, {16, -11.0, -3.0}, {4, -16.5, -9.0}, {1, -20.0, -12.0}};
+
+TEST(EnhancedDecoding, HearsEachSpeedBelowTheStandardDecoding)
+{
+    for (const Level& l : kLevels) {
+        SCOPED_TRACE("speed " + std::to_string(l.speed));
+        for (std::uint64_t seed = 1; seed <= 2; ++seed) {
+            EXPECT_TRUE(complete(decodeTrial(l.speed, l.weakDb, seed, true), seed)) << "seed " << seed;
+        }
+    }
+}
+
+TEST(EnhancedDecoding, BothModesHearAStrongSignalWithoutCorrections)
+{
+    for (const Level& l : kLevels)
+        for (const bool enhanced : {false, true}) {
+            SCOPED_TRACE("speed " + std::to_string(l.speed) + (enhanced ? " enhanced" : " standard"));
+            const std::vector<ReceivedMessage> got = decodeTrial(l.speed, l.strongDb, 7, enhanced);
+            ASSERT_EQ(got.size(), 1u);
+            EXPECT_TRUE(complete(got, 7));
+            EXPECT_EQ(got[0].correctedErrors, 0);
+            EXPECT_EQ(got[0].symbolCount, 240);  // the header and three data blocks
+        }
+}
+
+// Band noise: white noise with static crashes (short bursts 20 dB up) and
+// two carriers drifting through the tone bands, fed to all four decoders.
+TEST(EnhancedDecoding, NoiseGivesNoHeader)
+{
+    Settings settings;
+    settings.enhancedDecoder = 1;
+    RecordingSink sink;
+    DecoderLinks links;
+    links.sink = &sink;
+    links.options = &settings;
+    auto decoders = test::stationDecoders(links);
+    std::mt19937_64 rng(99);
+    std::normal_distribution<float> noise(0.0f, 1500.0f);
+    std::uniform_real_distribution<double> uniform(0.0, 1.0);
+    const long samples = 12000L * 60 * 10;  // ten minutes
+    double phase1 = 0.0, phase2 = 0.0;
+    int crash = 0;
+    for (long i = 0; i < samples; ++i) {
+        if (crash == 0 && uniform(rng) < 1.0 / 24000.0)
+            crash = 600 + static_cast<int>(uniform(rng) * 2400);
+        float x = noise(rng) * (crash > 0 ? 10.0f : 1.0f);
+        if (crash > 0)
+            --crash;
+        const double t = static_cast<double>(i) / 12000.0;
+        phase1 += 2.0 * M_PI * (1600.0 + 0.3 * t) / 12000.0;
+        phase2 += 2.0 * M_PI * (1705.0 + 150.0 * std::sin(t / 40.0)) / 12000.0;
+        x += static_cast<float>(800.0 * std::sin(phase1) + 500.0 * std::sin(phase2));
+        x = std::fmax(-32767.0f, std::fmin(32767.0f, x));
+        for (auto& d : decoders)
+            d->PutSample(x);
+    }
+    for (const ReceivedMessage& m : sink.messages)
+        EXPECT_EQ(m.header.type, 0) << "a header from noise, speed " << m.speed;
+}
+
+}  // namespace
+}  // namespace veltrin
