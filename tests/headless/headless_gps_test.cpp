@@ -13,6 +13,7 @@
 #include "gps/nmea_test_util.h"
 #include "gps/pseudo_terminal.h"
 #include "headless/child_process.h"
+#include "headless/station_files.h"
 
 namespace veltrin {
 namespace {
@@ -21,21 +22,10 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using test::ChildProcess;
 using test::nmea;
+using test::waitFor;
 
 const std::string kBin = VELTRIN_BIN_DIR;
 
-
-template <typename Done>
-bool waitFor(Done done, std::chrono::milliseconds limit)
-{
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
-}
 
 class HeadlessGps : public ::testing::Test {
 protected:

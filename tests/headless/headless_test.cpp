@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "headless/child_process.h"
+#include "headless/station_files.h"
 
 namespace veltrin {
 namespace {
@@ -25,42 +26,13 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using test::ChildInput;
 using test::ChildProcess;
+using test::FileTree;
+using test::names;
+using test::pcmOf;
+using test::storedFiles;
 
 const std::string kBin = VELTRIN_BIN_DIR;
 const std::string kStart = "2026-03-01 10:00:00";
-
-// Relative path -> bytes of every stored message and KML file.
-using FileTree = std::map<std::string, std::string>;
-
-FileTree storedFiles(const fs::path& workdir)
-{
-    FileTree tree;
-    const fs::path data = workdir / "VeltrinData";
-    std::error_code ec;
-    for (const auto& e : fs::recursive_directory_iterator(data, ec)) {
-        const std::string folder = e.path().parent_path().filename().string();
-        if (e.is_regular_file() && folder.rfind("MESSAGES.", 0) == 0)
-            tree[fs::relative(e.path(), data).string()] = ChildProcess::slurp(e.path().string());
-    }
-    return tree;
-}
-
-std::string names(const FileTree& tree)
-{
-    std::string s;
-    for (const auto& [name, bytes] : tree)
-        s += name + "\n";
-    return s;
-}
-
-// The 16-bit samples of a WAV file written by veltrin-gen (44-byte header).
-std::vector<char> pcmOf(const std::string& wav)
-{
-    const std::string bytes = ChildProcess::slurp(wav);
-    if (bytes.size() < 44 || bytes.compare(36, 4, "data") != 0)
-        return {};
-    return std::vector<char>(bytes.begin() + 44, bytes.end());
-}
 
 // A UDP socket bound to a free port on 127.0.0.1; at holds the address.
 int bindLoopbackUdp(sockaddr_in& at)
@@ -234,14 +206,10 @@ TEST_F(Headless, SigtermEndsARunInOrderAndKeepsTheCaptureFile)
         EXPECT_EQ(bytes, reference_.at(name)) << name;
     }
     // The capture file's header tells the size of what it holds.
-    const std::string wav = ChildProcess::slurp(capture);
-    ASSERT_GE(wav.size(), 44u);
-    std::uint32_t riff = 0, data = 0;
-    std::memcpy(&riff, wav.data() + 4, 4);
-    std::memcpy(&data, wav.data() + 40, 4);
-    EXPECT_EQ(riff, wav.size() - 8);
-    EXPECT_EQ(data, wav.size() - 44);
-    EXPECT_GT(data, 0u);
+    const test::WavSizes sizes = test::wavSizes(capture);
+    EXPECT_EQ(sizes.riff, sizes.riffActual);
+    EXPECT_EQ(sizes.data, sizes.dataActual);
+    EXPECT_GT(sizes.data, 0u);
 }
 
 TEST_F(Headless, BadInputGetsOneClearMessageAndAFailingExit)
