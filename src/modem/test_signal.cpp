@@ -101,8 +101,17 @@ TestSignal makeTestSignal(const std::vector<SignalPart>& parts, const TestSignal
         TIfsk16Modulator(m).transmit(symbols, signal.samples);
     }
     silence(settings.trailS);
+    // The transmissions fade, the noise does not; crashes and carriers come
+    // from elsewhere on the band.
+    const BandConditions& band = settings.band;
+    if (band.fadePeriodS > 0.0) {
+        Fading fading(band.fadePeriodS, band.fadeDepthDb, rate, settings.noiseSeed + 1);
+        applyFading(fading, signal.samples.data(), signal.samples.size());
+    }
     if (noisy)
         addWhiteNoise(signal.samples, signal.noiseSigma, settings.noiseSeed);
+    if (band.crashesPerMinute > 0.0 || band.carriers > 0)
+        BandNoise(band, 0.0, rate, settings.noiseSeed + 2).add(signal.samples.data(), signal.samples.size());
     return signal;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // Whole test signals as a station would hear them: one or more transmissions
 // with silence around them, white noise at a chosen signal-to-noise ratio,
-// a sound card whose real rate differs from its nominal one, and 16-bit
-// samples at the end.
+// a sound card whose real rate differs from its nominal one, the band's
+// fading, static crashes and carriers, and 16-bit samples at the end.
 //
 // SNR convention: the power of the tone (peak amplitude A, power A^2 / 2)
 // divided by the power of the white noise in a 2500 Hz bandwidth. Noise of
@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "modem/band_noise.h"
 #include "modem/ifsk16_modulator.h"
 #include "modem/transmission.h"
 
@@ -43,6 +44,7 @@ struct TestSignalSettings {
     double leadS = 0.37;           // silence (or noise only) before the first transmission
     double gapS = 1.0;             // between transmissions
     double trailS = 0.5;           // after the last
+    BandConditions band;           // fading of the transmissions; crashes and carriers on top
 };
 
 struct TestSignal {

@@ -69,6 +69,11 @@ TEST_F(VeltrinGen, BadCommandLinesAreRefusedWithUsageStatus)
         {"-o", out, "--signal-channel", "left"},
         {"-o", out, "--lsb=yes"},
         {"-o", out, "stray"},
+        {"-o", out, "--fading", "0"},
+        {"-o", out, "--fading", "10:"},
+        {"-o", out, "--crashes", "5:0"},
+        {"-o", out, "--carriers", "2.5"},
+        {"-o", out, "--carriers", "17"},
     };
     for (const auto& args : cases) {
         std::string shown;
@@ -119,6 +124,25 @@ TEST_F(VeltrinGen, EightBitStereoFileAtTwelveKilohertzDecodes)
     EXPECT_EQ(std::vector<std::uint8_t>(gps.body.begin(), gps.body.begin() + 24),
               test::fromHex("4e521066295c8fea713d0ad36a010e6a1c0230009f15bd95"));
     EXPECT_EQ(gpsPositionQuality(gps.body.data()), 2);
+}
+
+TEST_F(VeltrinGen, MessagesComeThroughFadingCrashesAndCarriers)
+{
+    const std::string wav = path("band.wav");
+    ASSERT_EQ(run({"-o", wav, "--snr", "8", "--fading", "6:6", "--crashes", "30:8000", "--carriers", "2:800",
+                   "--speed", "32", "--text", "Through the static", "--message", "--speed", "16", "--number", "2",
+                   "--text", "and the fading"}),
+              0);
+    test::ReceivingStation station;
+    TWaveRead reader;
+    ASSERT_EQ(decodeWaveFile(wav, reader, station.chain(), station.state()), FileDecodeResult::Finished);
+    ASSERT_EQ(station.messages().size(), 2u);
+    const char* const texts[] = {"Through the static", "and the fading"};
+    for (int i = 0; i < 2; ++i) {
+        const ReceivedMessage& m = station.messages()[static_cast<std::size_t>(i)];
+        EXPECT_EQ(std::string(m.body.begin(), m.body.begin() + m.header.length), texts[i]);
+        EXPECT_EQ(m.faultCount, 0);
+    }
 }
 
 TEST_F(VeltrinGen, ClockErrorInTheFileIsCorrectedByTheCalibratedRate)

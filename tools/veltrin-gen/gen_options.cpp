@@ -69,6 +69,15 @@ bool parseInt(const std::string& text, long long lo, long long hi, long long& ou
     return true;
 }
 
+// "A" or "A:B": B keeps its default when left out.
+bool parsePair(const std::string& text, double loA, double hiA, double loB, double hiB, double& a, double& b)
+{
+    const auto colon = text.find(':');
+    if (colon == std::string::npos)
+        return parseDouble(text, loA, hiA, a);
+    return parseDouble(text.substr(0, colon), loA, hiA, a) && parseDouble(text.substr(colon + 1), loB, hiB, b);
+}
+
 bool parseHex(const std::string& text, std::vector<std::uint8_t>& out)
 {
     out.clear();
@@ -135,7 +144,7 @@ bool takesValue(const std::string& opt)
         "--text", "--encoding", "--body-hex", "--block", "--flags", "--ack", "--lat", "--lon", "--gps-time", "--gps-speed",
         "--gps-course", "--gps-alt", "--gps-accuracy", "--gps-quality", "--speed", "--centre", "--center",
         "--offset", "--tuning", "--plain", "--tail", "--drop-block", "--corrupt-symbol", "--corrupt-per-codeword",
-        "--fault-seed"};
+        "--fault-seed", "--fading", "--crashes", "--carriers"};
     for (const char* o : kValueOptions)
         if (opt == o)
             return true;
@@ -308,6 +317,20 @@ std::string parseCommandLine(int argc, const char* const argv[], GenRequest& req
             if (!parseInt(value, 0, INT64_MAX, n))
                 return bad("must be a non-negative integer");
             request.signal.noiseSeed = static_cast<std::uint64_t>(n);
+        } else if (opt == "--fading") {
+            BandConditions& band = request.signal.band;
+            if (!parsePair(value, 0.1, 3600, 0.1, 60, band.fadePeriodS, band.fadeDepthDb))
+                return bad("must be SECONDS[:DB], a period of 0.1 to 3600 s and a depth of 0.1 to 60 dB");
+        } else if (opt == "--crashes") {
+            BandConditions& band = request.signal.band;
+            if (!parsePair(value, 0, 6000, 1, 32767, band.crashesPerMinute, band.crashPeak))
+                return bad("must be PER_MINUTE[:PEAK], up to 6000 a minute and a peak of 1 to 32767");
+        } else if (opt == "--carriers") {
+            BandConditions& band = request.signal.band;
+            double count = 0;
+            if (!parsePair(value, 0, 16, 1, 32767, count, band.carrierAmplitude) || count != std::floor(count))
+                return bad("must be COUNT[:AMPLITUDE], 0 to 16 carriers of amplitude 1 to 32767");
+            band.carriers = static_cast<int>(count);
         } else if (opt == "--lead" || opt == "--gap" || opt == "--trail") {
             if (!parseDouble(value, 0, 3600, x))
                 return bad("must be seconds between 0 and 3600");
@@ -470,6 +493,14 @@ File and signal:
   --amplitude A          tone peak in 16-bit units (default 8000; with --snr
                          lowered so that the noise sigma stays at most 4000)
   --noise-seed N         noise seed (default 1)
+  --fading S[:DB]        the transmissions (and carriers) fade as on the air:
+                         two slow swings, the slower of period S, down to DB
+                         below full strength (default 20)
+  --crashes N[:PEAK]     static crashes, N a minute at random, bursts of 3 to
+                         60 ms up to PEAK in 16-bit units (default 20000)
+  --carriers N[:A]       N carriers of amplitude A (default 2000) that come
+                         and go (on two minutes, off one, on average) at
+                         random frequencies in 300-3000 Hz and drift
   --lead S, --gap S, --trail S
                          seconds of silence (noise only with --snr) before,
                          between and after the transmissions
