@@ -3,6 +3,7 @@
 // status bits.
 #include "modem/block_search.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "modem/decoder_status.h"
@@ -171,6 +172,14 @@ void BlockSearch::TrackBlock(int ref)
         AcceptHeader(g, drift, avg, errorSum);
         return;
     }
+    // A data block opens a message without its header only when every
+    // codeword lies within the hard decoding's reach of the symbols as read:
+    // the soft decoding finds some codeword near almost any noise, and
+    // nothing else (no header CRC) would catch it. Always true for the hard
+    // decoding itself.
+    if ((jN == kBlockCodewords || jL == kBlockCodewords) && assembly_.msgState() == 0 &&
+        std::any_of(errors, errors + kBlockCodewords, [](int e) { return e > kRsMaxErrors; }))
+        return;
     if (jN == kBlockCodewords) {
         AcceptData(g, drift, avg, kNextHold, false, errorSum);
         return;

@@ -182,7 +182,6 @@ void SoftBlockDecoding::prepare(const BlockReading& reading)
     }
     for (int m = 1; m < kTones; ++m) {
         double prob[kValues];
-        double sum = 0.0;
         for (int v = 0; v < kValues; ++v) {
             double s = 0.0;
             for (int p = 0; p < kPositions; ++p) {
@@ -190,7 +189,6 @@ void SoftBlockDecoding::prepare(const BlockReading& reading)
                 s += alpha_[m - 1][p] * like_[m][n] * beta_[m][n];
             }
             prob[v] = s;
-            sum += s;
         }
         double top = 0.0;
         for (int v = 0; v < kValues; ++v)

@@ -1,16 +1,17 @@
 // The enhanced decoding on seeded transmissions of the project's
 // transmitter: it must hear each speed where the standard decoding no longer
-// does, keep hearing strong signals, and never make a header out of noise.
+// does, keep hearing strong signals, and never make a message out of noise.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "config/settings.h"
 #include "decoder_test_util.h"
+#include "modem/band_noise.h"
 #include "modem/crc16.h"
 #include "modem/ifsk16_decoder.h"
 #include "modem/ifsk16_modulator.h"
@@ -104,9 +105,10 @@ TEST(EnhancedDecoding, BothModesHearAStrongSignalWithoutCorrections)
         }
 }
 
-// Band noise: white noise with static crashes (short bursts 20 dB up) and
-// two carriers drifting through the tone bands, fed to all four decoders.
-TEST(EnhancedDecoding, NoiseGivesNoHeader)
+// Band noise: white noise, static crashes, and carriers drifting and fading
+// through the tone bands, fed to all four decoders. Neither a header nor a
+// message without one may come out of it.
+TEST(EnhancedDecoding, NoiseGivesNoMessage)
 {
     Settings settings;
     settings.enhancedDecoder = 1;
@@ -115,28 +117,26 @@ TEST(EnhancedDecoding, NoiseGivesNoHeader)
     links.sink = &sink;
     links.options = &settings;
     auto decoders = test::stationDecoders(links);
-    std::mt19937_64 rng(99);
-    std::normal_distribution<float> noise(0.0f, 1500.0f);
-    std::uniform_real_distribution<double> uniform(0.0, 1.0);
-    const long samples = 12000L * 60 * 10;  // ten minutes
-    double phase1 = 0.0, phase2 = 0.0;
-    int crash = 0;
-    for (long i = 0; i < samples; ++i) {
-        if (crash == 0 && uniform(rng) < 1.0 / 24000.0)
-            crash = 600 + static_cast<int>(uniform(rng) * 2400);
-        float x = noise(rng) * (crash > 0 ? 10.0f : 1.0f);
-        if (crash > 0)
-            --crash;
-        const double t = static_cast<double>(i) / 12000.0;
-        phase1 += 2.0 * M_PI * (1600.0 + 0.3 * t) / 12000.0;
-        phase2 += 2.0 * M_PI * (1705.0 + 150.0 * std::sin(t / 40.0)) / 12000.0;
-        x += static_cast<float>(800.0 * std::sin(phase1) + 500.0 * std::sin(phase2));
-        x = std::fmax(-32767.0f, std::fmin(32767.0f, x));
-        for (auto& d : decoders)
-            d->PutSample(x);
+    BandConditions band;
+    band.crashesPerMinute = 30.0;
+    band.crashPeak = 15000.0;
+    band.carriers = 2;
+    band.carrierAmplitude = 800.0;
+    band.lowHz = 1400.0;
+    band.highHz = 2000.0;
+    band.fadePeriodS = 30.0;
+    BandNoise noise(band, 1500.0, 12000.0, 99);
+    std::vector<double> block(12000);
+    for (int second = 0; second < 60 * 10; ++second) {  // ten minutes
+        std::fill(block.begin(), block.end(), 0.0);
+        noise.add(block.data(), block.size());
+        for (double x : block)
+            for (auto& d : decoders)
+                d->PutSample(static_cast<float>(std::clamp(x, -32767.0, 32767.0)));
     }
     for (const ReceivedMessage& m : sink.messages)
-        EXPECT_EQ(m.header.type, 0) << "a header from noise, speed " << m.speed;
+        ADD_FAILURE() << (m.header.type == 0 ? "a message without header" : "a header") << " from noise, speed "
+                      << m.speed;
 }
 
 }  // namespace
