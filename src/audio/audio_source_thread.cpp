@@ -1,5 +1,9 @@
 #include "audio/audio_source_thread.h"
 
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <iterator>
@@ -40,6 +44,8 @@ AudioSourceThread::~AudioSourceThread()
     stop_.store(true, std::memory_order_release);
     if (thread_.joinable())
         thread_.join();
+    if (wakeFd_ >= 0)
+        ::close(wakeFd_);
 }
 
 void AudioSourceThread::start(TBufBufFifo& fifo, WindowMessagePoster& poster)
@@ -48,6 +54,9 @@ void AudioSourceThread::start(TBufBufFifo& fifo, WindowMessagePoster& poster)
     if (started_ || !opened_ || stopRequested())
         return;
     started_ = true;
+    // Made only now: made earlier, it could take the number of a closed
+    // descriptor that open() is about to check.
+    wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     fifo_ = &fifo;
     poster_ = &poster;
     paceStart_ = Clock::now();
@@ -63,6 +72,10 @@ void AudioSourceThread::stop()
 {
     std::lock_guard<std::mutex> lock(control_);
     stop_.store(true, std::memory_order_release);
+    if (wakeFd_ >= 0) {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const ssize_t n = ::write(wakeFd_, &one, sizeof one);  // full: already woken
+    }
     if (thread_.joinable())
         thread_.join();
     closeInput();
@@ -76,6 +89,15 @@ std::string AudioSourceThread::errorText(int error)
 bool AudioSourceThread::sleepFor(Clock::duration duration)
 {
     return sleepUntil(Clock::now() + duration);
+}
+
+int AudioSourceThread::waitForInput(int fd, int timeoutMs)
+{
+    pollfd p[2] = {{fd, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+    const int n = ::poll(p, wakeFd_ >= 0 ? 2 : 1, timeoutMs);
+    if (n <= 0)
+        return n;
+    return p[0].revents != 0 ? 1 : 0;
 }
 
 bool AudioSourceThread::sleepUntil(Clock::time_point until)

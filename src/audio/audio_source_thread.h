@@ -41,6 +41,10 @@ protected:
     bool stopRequested() const { return stop_.load(std::memory_order_acquire); }
     // Sleeps up to `duration` in short steps; false once stop was requested.
     bool sleepFor(std::chrono::steady_clock::duration duration);
+    // Waits up to timeoutMs for `fd` to be readable, hung up or failed, and
+    // returns at once when stop() is called: poll()'s answer for fd, 1, 0
+    // (timed out or stopping) or -1 with errno set.
+    int waitForInput(int fd, int timeoutMs);
     // Appends samples of one channel and queues each buffer as it fills;
     // false once stop was requested.
     bool queueSamples(const std::int16_t* samples, std::size_t count);
@@ -70,6 +74,7 @@ private:
     TBufBufFifo* fifo_ = nullptr;
     WindowMessagePoster* poster_ = nullptr;
     std::atomic<bool> stop_{false};
+    int wakeFd_ = -1;     // an eventfd that stop() makes readable; -1: none, waits time out instead
     std::mutex control_;  // start() and stop()
     std::thread thread_;
     bool started_ = false;

@@ -1,7 +1,6 @@
 #include "audio/stream_audio_source.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -52,8 +51,7 @@ void StreamAudioSource::run()
     std::size_t carried = 0;
     bool anyBytes = false;
     while (!stopRequested()) {
-        pollfd p{fd_, POLLIN, 0};
-        const int ready = ::poll(&p, 1, kPollMilliseconds);
+        const int ready = waitForInput(fd_, kPollMilliseconds);
         if (ready == 0 || (ready < 0 && errno == EINTR))
             continue;
         // Whatever poll() says (data, hang-up, error), read() tells which.

@@ -3,7 +3,6 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -106,8 +105,7 @@ void UdpAudioSource::run()
 {
     datagram_.assign(kMaxDatagramBytes + 1, 0);
     while (!stopRequested()) {
-        pollfd p{fd_, POLLIN, 0};
-        const int ready = ::poll(&p, 1, kPollMilliseconds);
+        const int ready = waitForInput(fd_, kPollMilliseconds);
         if (ready < 0 && errno != EINTR) {
             setFailure(name_ + ": " + errorText(errno));
             sleepFor(std::chrono::milliseconds(kPollMilliseconds));
