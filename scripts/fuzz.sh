@@ -81,11 +81,25 @@ if [ ! -d "$corpus/fuzz_dispatcher" ]; then
   printf '\x27\x06\x00\x01\x00\x02\x00\x07\x05beacon' | seed fuzz_dispatcher beacon
 fi
 
+if [ ! -d "$corpus/fuzz_udp_source" ]; then
+  # layout byte, then datagrams as a length byte and its bytes (0xFE, 0xFF:
+  # the largest datagram taken and one just over it)
+  printf '\x00\x04\x01\x02\x03\x04\x03abc\x00\xfe\x02\x10\x20\xff' | seed fuzz_udp_source mixed
+  printf '\x01\xfe\xfe\xfe\xfe\x02\x7f\x80' | seed fuzz_udp_source whole-buffers
+fi
+if [ ! -d "$corpus/fuzz_stream_source" ] && command -v sox >/dev/null; then
+  # layout and silence byte, then 0.4 s of a recording at 48000 Hz
+  { printf '\x04'; sox "$data/known_gps_s32.wav" -t raw -e signed -b 16 -c 1 -r 48000 - trim 0 0.4 2>/dev/null; } |
+    seed fuzz_stream_source recording
+  printf '\x09\x01' | seed fuzz_stream_source one-byte
+fi
+
 status=0
 for t in "${targets[@]}"; do
   mkdir -p "$corpus/$t" "$build/findings/$t"
   maxlen=4096
   [ "$t" = fuzz_decoders ] && maxlen=200000
+  [ "$t" = fuzz_stream_source ] && maxlen=65536
   start=$(date +%s)
   if ! TMPDIR="$build/findings/$t" "$build/bin/$t" -max_total_time="$seconds" -max_len="$maxlen" \
       -timeout=25 -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$build/findings/$t/" \

@@ -3,8 +3,10 @@
 # port lock, capture thread and FIFO, live audio sources, network thread and
 # rings, stop handshakes and shutdown, the keying port) under ThreadSanitizer,
 # and the test suite without the window under AddressSanitizer and
-# UndefinedBehaviorSanitizer. Any report fails the run. Decoding-heavy tests
-# are left out under ThreadSanitizer, where they run a hundred times slower.
+# UndefinedBehaviorSanitizer, in a clang tree that also holds the fuzz
+# targets, each of which then runs for VELTRIN_FUZZ_SECONDS (default 15).
+# Any report fails the run. Decoding-heavy tests are left out under
+# ThreadSanitizer, where they run a hundred times slower.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export TZ=UTC
@@ -23,8 +25,11 @@ build-tsan/bin/test_capture --gtest_filter='-SoundCardStation.*'
 build-tsan/bin/test_audio \
   --gtest_filter='UdpAudioSource.*:StreamAudioSource.*:LiveAudioSource.*:BufBufFifo.*:WavAudioSource.*'
 
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELTRIN_GUI=OFF -DVELTRIN_BENCH=OFF \
-  -DVELTRIN_SANITIZE=address,undefined
+# The fuzz option builds the whole core with ASan, UBSan and coverage; the
+# tests of that tree run under both sanitizers like any other build.
+CC=clang CXX=clang++ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELTRIN_GUI=OFF \
+  -DVELTRIN_BENCH=OFF -DVELTRIN_FUZZ=ON
 cmake --build build-asan -j2
 # The headless tests need the window's executable, which this build leaves out.
 ctest --test-dir build-asan --output-on-failure -j2 -E '^Headless'
+VELTRIN_FUZZ_BUILD=build-asan ./scripts/fuzz.sh "${VELTRIN_FUZZ_SECONDS:-15}"
