@@ -494,7 +494,7 @@ File and signal:
                          lowered so that the noise sigma stays at most 4000)
   --noise-seed N         noise seed (default 1)
   --fading S[:DB]        the transmissions (and carriers) fade as on the air:
-                         two slow swings, the slower of period S, down to DB
+                         two slow swings of periods S and 1.6 S, down to DB
                          below full strength (default 20)
   --crashes N[:PEAK]     static crashes, N a minute at random, bursts of 3 to
                          60 ms up to PEAK in 16-bit units (default 20000)
