@@ -36,6 +36,15 @@ HopTone FineToneAnalysis::analyse(const float* window, bool analyse, const Spect
         const float r = re_[firstBin_ + j], i = im_[firstBin_ + j];
         out[j] = r * r + i * i;
     }
+    // Every block read searches offsets and timings over these maxima, so
+    // they are taken once per hop.
+    float* top = strongest_[SymbolTiming::wrap(hopIndex)];
+    for (int o = 0; o < kOffsets; ++o) {
+        float m = 0.0f;
+        for (int p = 0; p < 18; ++p)
+            m = std::max(m, out[o + p * kBinsPerPosition]);
+        top[o] = m;
+    }
     return tone;
 }
 

@@ -17,6 +17,7 @@ public:
     // and a half tone spacings.
     static constexpr int kMaxOffset = 10;
     static constexpr int kBins = 17 * kBinsPerPosition + 2 * kMaxOffset + 1;  // 89
+    static constexpr int kOffsets = 2 * kMaxOffset + 1;
 
     void configure(const DecoderGeometry& geometry) override;
     HopTone analyse(const float* window, bool analyse, const SpectrumOut* spectrum, int hopIndex) override;
@@ -25,6 +26,9 @@ public:
     // the transmitter is on frequency.
     bool usable() const { return usable_; }
     const float* powersAt(int hopIndex) const { return powers_[SymbolTiming::wrap(hopIndex)]; }
+    // Per offset -kMaxOffset..kMaxOffset (index offset + kMaxOffset): the
+    // largest power of the 18 tones of a history slot under that offset.
+    const float* strongestAt(int hopIndex) const { return strongest_[SymbolTiming::wrap(hopIndex)]; }
 
 private:
     static constexpr int kMaxFineSize = 16384;
@@ -34,6 +38,7 @@ private:
     int fineSize_ = 0;
     int firstBin_ = 0;  // fine bin of powers_[h][0]
     float powers_[SymbolTiming::kHistorySize][kBins] = {};
+    float strongest_[SymbolTiming::kHistorySize][kOffsets] = {};
     float re_[kMaxFineSize / 2 + 1] = {};
     float im_[kMaxFineSize / 2 + 1] = {};
     float workRe_[kMaxFineSize / 2] = {};
