@@ -61,8 +61,8 @@ unsigned syncMask(int q)
 void SoftBlockDecoding::measureTones(const BlockReading& reading)
 {
     constexpr int per = FineToneAnalysis::kBinsPerPosition;
-    constexpr int kOffsets = FineToneAnalysis::kOffsets;
     constexpr int kHop = SymbolTiming::kHopsPerSymbol;
+    const int maxOffset = tones_.maxOffset();
 
     // Hops of the 61 tones as the search read them: the one before the block, then its 60.
     int hops[kTones];
@@ -70,29 +70,32 @@ void SoftBlockDecoding::measureTones(const BlockReading& reading)
     for (int k = 0; k < kBlockSymbols; ++k)
         hops[k + 1] = reading.toneHop[k];
     // The timing and frequency offset under which the strongest tones of the
-    // block are strongest: the reading's own hops first, then a straight
-    // grid from its last tone, shifted by whole hops and slanted by up to a
-    // few hops over the block (a sound card's clock).
+    // block are strongest. First every offset at the reading's own hops;
+    // then, within a tone spacing of the best, a straight grid from the
+    // reading's last tone, shifted by whole hops and slanted by up to a few
+    // hops over the block (a sound card's clock).
     double bestScore = -1.0;
     int bestHops[kTones];
     offset_ = 0;
-    auto tryHops = [&](const int* h) {
-        double score[kOffsets] = {};
+    auto tryHops = [&](const int* h, int lo, int hi) {
+        double score[FineToneAnalysis::kMaxOffsets] = {};
         for (int m = 0; m < kTones; ++m) {
             const float* top = tones_.strongestAt(h[m]);
-            for (int o = 0; o < kOffsets; ++o)
+            for (int o = lo; o <= hi; ++o)
                 score[o] += top[o];
         }
         // Ties go to the offset nearest the nominal tones.
-        for (int a = 0; a <= FineToneAnalysis::kMaxOffset; ++a)
-            for (int o : {FineToneAnalysis::kMaxOffset + a, FineToneAnalysis::kMaxOffset - a})
-                if (score[o] > bestScore * (1.0 + 1e-9)) {
+        for (int a = 0; a <= maxOffset; ++a)
+            for (int o : {maxOffset + a, maxOffset - a})
+                if (o >= lo && o <= hi && score[o] > bestScore * (1.0 + 1e-9)) {
                     bestScore = score[o];
-                    offset_ = o - FineToneAnalysis::kMaxOffset;
+                    offset_ = o - maxOffset;
                     std::copy(h, h + kTones, bestHops);
                 }
     };
-    tryHops(hops);
+    tryHops(hops, 0, 2 * maxOffset);
+    const int lo = std::max(0, maxOffset + offset_ - per);
+    const int hi = std::min(2 * maxOffset, maxOffset + offset_ + per);
     const int last = hops[kTones - 1];
     for (int i = 0; i <= 2 * kShiftHops; ++i) {
         const int d = (i % 2 ? 1 : -1) * ((i + 1) / 2);  // 0, 1, -1, 2, ...
@@ -103,19 +106,19 @@ void SoftBlockDecoding::measureTones(const BlockReading& reading)
                 const int back = kTones - 1 - m;
                 h[m] = last + d - back * kHop + (slant * back + (slant > 0 ? 30 : -30)) / 60;
             }
-            tryHops(h);
+            tryHops(h, lo, hi);
         }
     }
     const float* rows[kTones];
     for (int m = 0; m < kTones; ++m)
         rows[m] = tones_.powersAt(bestHops[m]);
-    const int first = FineToneAnalysis::kMaxOffset + offset_;
+    const int first = maxOffset + offset_;
     double total = 0.0, maxima = 0.0;
     for (int m = 0; m < kTones; ++m) {
         float top = 0.0f;
         for (int p = 0; p < kPositions; ++p) {
             const int bin = first + p * per;
-            const float e = bin >= 0 && bin < FineToneAnalysis::kBins ? rows[m][bin] : 0.0f;
+            const float e = rows[m][bin];  // inside: 0 <= first <= 2 maxOffset
             energy_[m][p] = e;
             total += e;
             top = std::max(top, e);
