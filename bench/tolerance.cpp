@@ -88,7 +88,7 @@ void BM_Tolerance(benchmark::State& state)
     std::vector<double> hz;
     for (double f : {0.0, 0.125, 0.25, 0.5, 1.0, 2.0, 3.0, 4.0})
         hz.push_back(f * spacing);
-    for (double f : {20.0, 30.0, 45.0, 60.0, 90.0, 120.0, 150.0, 200.0})
+    for (double f : {20.0, 30.0, 45.0, 60.0, 90.0, 120.0, 150.0, 200.0, 250.0, 300.0})
         if (f > hz.back())
             hz.push_back(f);
     const std::vector<double> ppm = {0.0, 100.0, 300.0, 1000.0, 2000.0, 5000.0, 10000.0, 20000.0};

@@ -78,14 +78,16 @@ void SoftBlockDecoding::measureTones(const BlockReading& reading)
     int bestHops[kTones];
     offset_ = 0;
     auto tryHops = [&](const int* h, int lo, int hi) {
-        double score[FineToneAnalysis::kMaxOffsets] = {};
+        double score[FineToneAnalysis::kMaxOffsets];
+        std::fill(score + lo, score + hi + 1, 0.0);
         for (int m = 0; m < kTones; ++m) {
             const float* top = tones_.strongestAt(h[m]);
             for (int o = lo; o <= hi; ++o)
                 score[o] += top[o];
         }
         // Ties go to the offset nearest the nominal tones.
-        for (int a = 0; a <= maxOffset; ++a)
+        const int reach = std::max(maxOffset - lo, hi - maxOffset);
+        for (int a = 0; a <= reach; ++a)
             for (int o : {maxOffset + a, maxOffset - a})
                 if (o >= lo && o <= hi && score[o] > bestScore * (1.0 + 1e-9)) {
                     bestScore = score[o];

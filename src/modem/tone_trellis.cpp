@@ -40,44 +40,53 @@ void ToneTrellis::run(const double (*like)[kPositions], int tones, const int* pi
                       float (*logP)[kValues])
 {
     tones = std::clamp(tones, 1, kMaxTones);
-    auto after = [down](int p, int move) { return down ? (p - move + 36) % kPositions : (p + move) % kPositions; };
+    // Position p moved by k (1..17) is p + shift(k) in an array held twice
+    // over, so that the inner loops run without a modulo.
+    auto shift = [down](int k) { return down ? kPositions - k : k; };
+    double twice[2 * kPositions];
+    auto hold = [&twice](const double* v) {
+        std::copy(v, v + kPositions, twice);
+        std::copy(v, v + kPositions, twice + kPositions);
+    };
 
     for (int p = 0; p < kPositions; ++p)
         alpha_[0][p] = like[0][p];
     normalise(alpha_[0]);
     for (int m = 1; m < tones; ++m) {
         const int known = pinned[m - 1];
+        hold(alpha_[m - 1]);
         if (known != kUnknown) {
-            const int back = kPositions - kMoves.of[known & 15];
+            const int from = shift(kPositions - kMoves.of[known & 15]);
             for (int p = 0; p < kPositions; ++p)
-                alpha_[m][p] = like[m][p] * alpha_[m - 1][after(p, back)];
+                alpha_[m][p] = like[m][p] * twice[p + from];
         } else {
             double sum = 0.0;
             for (int p = 0; p < kPositions; ++p)
-                sum += alpha_[m - 1][p];
+                sum += twice[p];
             // Every position reaches p except p itself and the one next below (moves 0 and 1).
+            const int below = shift(kPositions - 1);
             for (int p = 0; p < kPositions; ++p)
-                alpha_[m][p] = like[m][p] * (sum - alpha_[m - 1][p] - alpha_[m - 1][after(p, kPositions - 1)]);
+                alpha_[m][p] = like[m][p] * (sum - twice[p] - twice[p + below]);
         }
         normalise(alpha_[m]);
     }
     for (int p = 0; p < kPositions; ++p)
         beta_[tones - 1][p] = 1.0;
     for (int m = tones - 1; m >= 1; --m) {
-        double w[kPositions];
         double sum = 0.0;
         for (int p = 0; p < kPositions; ++p) {
-            w[p] = like[m][p] * beta_[m][p];
-            sum += w[p];
+            twice[p] = twice[p + kPositions] = like[m][p] * beta_[m][p];
+            sum += twice[p];
         }
         const int known = pinned[m - 1];
         if (known != kUnknown) {
-            const int move = kMoves.of[known & 15];
+            const int to = shift(kMoves.of[known & 15]);
             for (int p = 0; p < kPositions; ++p)
-                beta_[m - 1][p] = w[after(p, move)];
+                beta_[m - 1][p] = twice[p + to];
         } else {
+            const int above = shift(1);
             for (int p = 0; p < kPositions; ++p)
-                beta_[m - 1][p] = sum - w[p] - w[after(p, 1)];
+                beta_[m - 1][p] = sum - twice[p] - twice[p + above];
         }
         normalise(beta_[m - 1]);
     }
@@ -89,14 +98,16 @@ void ToneTrellis::run(const double (*like)[kPositions], int tones, const int* pi
             out[known & 15] = 0.0f;
             continue;
         }
+        for (int p = 0; p < kPositions; ++p)
+            twice[p] = twice[p + kPositions] = like[m][p] * beta_[m][p];
+        const double* a = alpha_[m - 1];
         double prob[kValues];
         double sum = 0.0;
         for (int v = 0; v < kValues; ++v) {
+            const double* to = twice + shift(kMoves.of[v]);
             double s = 0.0;
-            for (int p = 0; p < kPositions; ++p) {
-                const int n = after(p, kMoves.of[v]);
-                s += alpha_[m - 1][p] * like[m][n] * beta_[m][n];
-            }
+            for (int p = 0; p < kPositions; ++p)
+                s += a[p] * to[p];
             prob[v] = s;
             sum += s;
         }
