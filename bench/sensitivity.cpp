@@ -1,5 +1,5 @@
 // Sensitivity of the receiver to white noise, per speed and for both decoding
-// modes on the same recordings: the share of messages (header and two data
+// modes on the same recordings: the share of messages (header and three data
 // blocks) that arrive complete and unchanged, over an SNR range in 0.5 dB
 // steps from clearly decodable down to nothing. SNR is the tone power over
 // the noise power in 2500 Hz. Not a timing benchmark: the figures are the

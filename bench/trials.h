@@ -1,6 +1,6 @@
 #pragma once
 // Seeded trial transmissions for the benchmarks that count what arrives:
-// a 24-byte text message (header and two data blocks) made at 12000 Hz with
+// a 24-character text message (header and three data blocks) made at 12000 Hz with
 // white noise, fed straight to one decoder per decoding mode, as the
 // resampler would hand it over, and the verdict on what each mode made of it.
 #include <algorithm>

@@ -174,9 +174,9 @@ TEST(CodewordListDecoding, NeverChoosesASyncNibbleTheBlockCannotCarry)
 // codeword; a loose margin here once took nearly all of them).
 TEST(SoftBlockDecoding, AcceptsNoCodewordFromWhiteNoise)
 {
-    TIfsk16Decoder decoder;
-    decoder.Setup(32, 1, defaultCentreHz(32));
-    const DecoderGeometry& g = decoder.geometry();
+    auto decoder = std::make_unique<TIfsk16Decoder>();
+    decoder->Setup(32, 1, defaultCentreHz(32));
+    const DecoderGeometry& g = decoder->geometry();
     auto fine = std::make_unique<FineToneAnalysis>();
     fine->configure(g);
     ASSERT_TRUE(fine->usable());
@@ -185,7 +185,7 @@ TEST(SoftBlockDecoding, AcceptsNoCodewordFromWhiteNoise)
 
     SignalRng rng(77);
     std::vector<float> window(static_cast<std::size_t>(g.windowLen));
-    const double hopSamples = decoder.hopThreshold() / 1000.0;
+    const double hopSamples = decoder->hopThreshold() / 1000.0;
     double due = 0.0;
     int hop = 0, reads = 0, accepted = 0;
     BlockReading reading;
