@@ -18,11 +18,13 @@ constexpr double kTemper = 0.8;
 // Rounds of pinning the accepted codewords and decoding the others again.
 constexpr int kPinRounds = 2;
 // Block timings tried beside the reading's own: whole hops either side of its
-// last tone, and grids slanted by up to this many hops over the block. The
-// search's per-symbol corrections follow the noise at low SNR; a straight
-// grid fitted to the whole block does not.
-constexpr int kShiftHops = 3;
-constexpr int kSlantHops = 1;
+// last tone, and grids slanted by up to this many hops over the block (the
+// block moved in kTimingParts parts). The search's per-symbol corrections
+// follow the noise at low SNR; a straight grid fitted to the whole block
+// does not.
+constexpr int kShiftHops = 5;
+constexpr int kSlantHops = 2;
+constexpr int kTimingParts = 4;
 
 struct BesselTable {
     double lnI0[1025];  // ln I0(x), x = 0 .. 64 in steps of 1/16
@@ -71,46 +73,79 @@ void SoftBlockDecoding::measureTones(const BlockReading& reading)
         hops[k + 1] = reading.toneHop[k];
     // The timing and frequency offset under which the strongest tones of the
     // block are strongest. First every offset at the reading's own hops;
-    // then, within a tone spacing of the best, a straight grid from the
-    // reading's last tone, shifted by whole hops and slanted by up to a few
-    // hops over the block (a sound card's clock).
+    // then, within a tone spacing of the best, straight grids through the
+    // reading's last tone, shifted by whole hops and slanted by a few hops
+    // over the block (a sound card's clock).
     double bestScore = -1.0;
-    int bestHops[kTones];
     offset_ = 0;
-    auto tryHops = [&](const int* h, int lo, int hi) {
-        double score[FineToneAnalysis::kMaxOffsets];
-        std::fill(score + lo, score + hi + 1, 0.0);
-        for (int m = 0; m < kTones; ++m) {
-            const float* top = tones_.strongestAt(h[m]);
-            for (int o = lo; o <= hi; ++o)
-                score[o] += top[o];
-        }
-        // Ties go to the offset nearest the nominal tones.
+    // Takes the best offset of score[0..hi-lo] (offsets lo..hi) if it beats
+    // the best so far; ties go to the offset nearest the nominal tones.
+    auto better = [&](const double* score, int lo, int hi) {
+        bool improved = false;
         const int reach = std::max(maxOffset - lo, hi - maxOffset);
         for (int a = 0; a <= reach; ++a)
             for (int o : {maxOffset + a, maxOffset - a})
-                if (o >= lo && o <= hi && score[o] > bestScore * (1.0 + 1e-9)) {
-                    bestScore = score[o];
+                if (o >= lo && o <= hi && score[o - lo] > bestScore * (1.0 + 1e-9)) {
+                    bestScore = score[o - lo];
                     offset_ = o - maxOffset;
-                    std::copy(h, h + kTones, bestHops);
+                    improved = true;
                 }
+        return improved;
     };
-    tryHops(hops, 0, 2 * maxOffset);
+    int bestHops[kTones];
+    {
+        double score[FineToneAnalysis::kMaxOffsets] = {};
+        for (int m = 0; m < kTones; ++m) {
+            const float* top = tones_.strongestAt(hops[m]);
+            for (int o = 0; o <= 2 * maxOffset; ++o)
+                score[o] += top[o];
+        }
+        better(score, 0, 2 * maxOffset);
+        std::copy(hops, hops + kTones, bestHops);
+    }
     const int lo = std::max(0, maxOffset + offset_ - per);
     const int hi = std::min(2 * maxOffset, maxOffset + offset_ + per);
     const int last = hops[kTones - 1];
+    // The grids move the block in a few parts, each as a whole, so that the
+    // sums over the tones of a part are taken once per displacement.
+    constexpr int kReach = kShiftHops + kSlantHops;
+    auto partOf = [](int m) { return m * kTimingParts / kTones; };
+    auto displacement = [](int part, int slant) {
+        const int back = kTones - 1 - (part * 2 + 1) * kTones / (2 * kTimingParts);  // the part's middle
+        return (slant * back + (slant > 0 ? 30 : -30)) / 60;
+    };
+    double sums[kTimingParts][2 * kReach + 1][2 * per + 1] = {};
+    for (int m = 0; m < kTones; ++m) {
+        const int grid = last - (kTones - 1 - m) * kHop;
+        for (int e = -kReach; e <= kReach; ++e) {
+            const float* top = tones_.strongestAt(grid + e);
+            double* sum = sums[partOf(m)][e + kReach];
+            for (int o = lo; o <= hi; ++o)
+                sum[o - lo] += top[o];
+        }
+    }
+    int bestShift = 0, bestSlant = 0;
+    bool onGrid = false;
     for (int i = 0; i <= 2 * kShiftHops; ++i) {
         const int d = (i % 2 ? 1 : -1) * ((i + 1) / 2);  // 0, 1, -1, 2, ...
         for (int j = 0; j <= 2 * kSlantHops; ++j) {
             const int slant = (j % 2 ? 1 : -1) * ((j + 1) / 2);
-            int h[kTones];
-            for (int m = 0; m < kTones; ++m) {
-                const int back = kTones - 1 - m;
-                h[m] = last + d - back * kHop + (slant * back + (slant > 0 ? 30 : -30)) / 60;
+            double score[2 * per + 1] = {};
+            for (int part = 0; part < kTimingParts; ++part) {
+                const double* sum = sums[part][d + displacement(part, slant) + kReach];
+                for (int o = 0; o <= hi - lo; ++o)
+                    score[o] += sum[o];
             }
-            tryHops(h, lo, hi);
+            if (better(score, lo, hi)) {
+                onGrid = true;
+                bestShift = d;
+                bestSlant = slant;
+            }
         }
     }
+    if (onGrid)
+        for (int m = 0; m < kTones; ++m)
+            bestHops[m] = last - (kTones - 1 - m) * kHop + bestShift + displacement(partOf(m), bestSlant);
     const float* rows[kTones];
     for (int m = 0; m < kTones; ++m)
         rows[m] = tones_.powersAt(bestHops[m]);
