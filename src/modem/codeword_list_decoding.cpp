@@ -81,25 +81,25 @@ CodewordChoice ListDecodeCodeword(const float* const logP[kRsLength], const std:
     const Tables& t = tables();
     CodewordChoice out;
 
-    // Per position: the best and second-best values and their distance.
-    std::uint8_t best[kRsLength], second[kRsLength];
+    // Per position: the three best values, and the distance of the first two.
+    std::uint8_t best[kRsLength], second[kRsLength], third[kRsLength];
     float reliability[kRsLength];
     for (int i = 0; i < kRsLength; ++i) {
         const float* lp = logP[i];
-        int b = 0, s = 1;
-        if (lp[s] > lp[b])
-            std::swap(b, s);
-        for (int v = 2; v < kValues; ++v) {
-            if (lp[v] > lp[b]) {
-                s = b;
-                b = v;
-            } else if (lp[v] > lp[s]) {
-                s = v;
-            }
+        int rank[3] = {-1, -1, -1};
+        for (int v = 0; v < kValues; ++v) {
+            int at = 3;
+            while (at > 0 && (rank[at - 1] < 0 || lp[v] > lp[rank[at - 1]]))
+                --at;
+            for (int r = 2; r > at; --r)
+                rank[r] = rank[r - 1];
+            if (at < 3)
+                rank[at] = v;
         }
-        best[i] = static_cast<std::uint8_t>(b);
-        second[i] = static_cast<std::uint8_t>(s);
-        reliability[i] = lp[b] - lp[s];
+        best[i] = static_cast<std::uint8_t>(rank[0]);
+        second[i] = static_cast<std::uint8_t>(rank[1]);
+        third[i] = static_cast<std::uint8_t>(rank[2]);
+        reliability[i] = lp[rank[0]] - lp[rank[1]];
     }
     Choice choice(logP, syncMask);
 
@@ -155,16 +155,20 @@ CodewordChoice ListDecodeCodeword(const float* const logP[kRsLength], const std:
                 c[i] = base[i] ^ t.mul[d][rows[j][i]];
             choice.consider(c);
         }
-    // Order 2: the second-best values at two information positions.
+    // Order 2: the second or third-best values at two information positions.
+    std::uint8_t runnerUp[kInfo][2];
+    for (int j = 0; j < kInfo; ++j) {
+        runnerUp[j][0] = best[info[j]] ^ second[info[j]];
+        runnerUp[j][1] = best[info[j]] ^ third[info[j]];
+    }
     for (int a = 0; a < kInfo; ++a)
-        for (int b = a + 1; b < kInfo; ++b) {
-            const std::uint8_t da = best[info[a]] ^ second[info[a]];
-            const std::uint8_t db = best[info[b]] ^ second[info[b]];
-            for (int i = 0; i < kRsLength; ++i)
-                c[i] = base[i] ^ t.mul[da][rows[a][i]] ^ t.mul[db][rows[b][i]];
-            choice.consider(c);
-        }
-
+        for (int b = a + 1; b < kInfo; ++b)
+            for (const std::uint8_t da : runnerUp[a])
+                for (const std::uint8_t db : runnerUp[b]) {
+                    for (int i = 0; i < kRsLength; ++i)
+                        c[i] = base[i] ^ t.mul[da][rows[a][i]] ^ t.mul[db][rows[b][i]];
+                    choice.consider(c);
+                }
     out.found = choice.found();
     if (out.found)
         std::copy(choice.word(), choice.word() + kRsLength, out.word);

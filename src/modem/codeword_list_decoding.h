@@ -2,10 +2,11 @@
 // Soft-decision list decoding of one RS(15,7) codeword from the
 // log-probabilities of the 16 values of each of its symbols: ordered
 // statistics (the seven most reliable positions re-encoded, then changed one
-// at a time to every value and two at a time to their runner-up values), the
-// hard decision of the soft values and the block search's own hard reading
-// decoded algebraically. Only codewords whose sync nibble is one the block
-// can carry compete; the winner is the one with the largest log-likelihood.
+// at a time to every value and two at a time to their second or third-best
+// values), the hard decision of the soft values and the block search's own
+// hard reading decoded algebraically. Only codewords whose sync nibble is one
+// the block can carry compete; the winner is the one with the largest
+// log-likelihood.
 #include <cstdint>
 
 #include "modem/reed_solomon.h"
