@@ -19,9 +19,12 @@ void FineToneAnalysis::configure(const DecoderGeometry& geometry)
     if (!usable_)
         return;
     const double fineHz = 12000.0 / fineSize_;
+    const double beyondBand = 2.5 * g_.spacingHz + 120.0;
+    maxOffset_ = std::min(kOffsetLimit, static_cast<int>(std::ceil(beyondBand / fineHz - 1e-9)));
+    bins_ = 17 * kBinsPerPosition + 2 * maxOffset_ + 1;
     const double tone0 = g_.centreHz - 8.5 * g_.spacingHz;
-    firstBin_ = static_cast<int>(std::floor(tone0 / fineHz + 0.5)) - kMaxOffset;
-    firstBin_ = std::clamp(firstBin_, 0, fineSize_ / 2 - kBins);
+    firstBin_ = static_cast<int>(std::floor(tone0 / fineHz + 0.5)) - maxOffset_;
+    firstBin_ = std::clamp(firstBin_, 0, fineSize_ / 2 - bins_);
 }
 
 HopTone FineToneAnalysis::analyse(const float* window, bool analyse, const SpectrumOut* spectrum, int hopIndex)
@@ -29,12 +32,21 @@ HopTone FineToneAnalysis::analyse(const float* window, bool analyse, const Spect
     const HopTone tone = standard_.analyse(window, analyse, spectrum, hopIndex);
     if (!analyse || !usable_)
         return tone;
-    const int hi = firstBin_ + kBins - 1;
+    const int hi = firstBin_ + bins_ - 1;
     RealFftBins(window, g_.windowLen, fineSize_, firstBin_, hi, re_, im_, workRe_, workIm_);
     float* out = powers_[SymbolTiming::wrap(hopIndex)];
-    for (int j = 0; j < kBins; ++j) {
+    for (int j = 0; j < bins_; ++j) {
         const float r = re_[firstBin_ + j], i = im_[firstBin_ + j];
         out[j] = r * r + i * i;
+    }
+    // Every block read searches offsets and timings over these maxima, so
+    // they are taken once per hop.
+    float* top = strongest_[SymbolTiming::wrap(hopIndex)];
+    for (int o = 0; o <= 2 * maxOffset_; ++o) {
+        float m = 0.0f;
+        for (int p = 0; p < 18; ++p)
+            m = std::max(m, out[o + p * kBinsPerPosition]);
+        top[o] = m;
     }
     return tone;
 }

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "modem/codeword_list_decoding.h"
 #include "modem/fine_tone_analysis.h"
-#include "modem/gf16.h"
 #include "modem/reed_solomon.h"
 #include "modem/symbol_timing.h"
 
@@ -12,52 +12,30 @@ namespace veltrin {
 
 namespace {
 
-constexpr int kPositions = 18;
-constexpr int kInfo = kRsDataSymbols;  // 7: any seven positions determine a codeword
 // Measured on the sensitivity benchmark: the tone likelihoods tempered
-// (the model is sharper than the reading: timing is off by up to half a hop)
-// and a symbol's penalty capped, so that one bad symbol weighs like an
-// erasure instead of vetoing the right codeword.
-constexpr double kTemper = 0.6;
-constexpr float kFloorLogP = -3.0f;
+// (the model is sharper than the reading: timing is off by up to half a hop).
+constexpr double kTemper = 0.8;
+// Rounds of pinning the accepted codewords and decoding the others again.
+constexpr int kPinRounds = 2;
+// Block timings tried beside the reading's own: whole hops either side of its
+// last tone, and grids slanted by up to this many hops over the block (the
+// block moved in kTimingParts parts). The search's per-symbol corrections
+// follow the noise at low SNR; a straight grid fitted to the whole block
+// does not.
+constexpr int kShiftHops = 5;
+constexpr int kSlantHops = 2;
+constexpr int kTimingParts = 4;
 
-struct Tables {
-    std::uint8_t mul[16][16];
-    std::uint8_t generator[kInfo][kRsLength];  // systematic: unit data symbol j at position 8 + j
-    int moveOf[16];                            // tone move of each value: 2 + inverse Gray
-    double lnI0[1025];                         // ln I0(x), x = 0 .. 64 in steps of 1/16
+struct BesselTable {
+    double lnI0[1025];  // ln I0(x), x = 0 .. 64 in steps of 1/16
 
-    Tables()
+    BesselTable()
     {
-        for (int a = 0; a < 16; ++a)
-            for (int b = 0; b < 16; ++b)
-                mul[a][b] = gf16::mul(static_cast<std::uint8_t>(a), static_cast<std::uint8_t>(b));
-        for (int j = 0; j < kInfo; ++j) {
-            // x^(8+j) mod g(x) by long division; char 2: the codeword is x^p + remainder.
-            std::uint8_t r[kRsLength] = {};
-            r[kRsParitySymbols + j] = 1;
-            for (int d = kRsLength - 1; d >= kRsParitySymbols; --d) {
-                const std::uint8_t c = r[d];
-                if (!c)
-                    continue;
-                for (int t = 0; t <= kRsParitySymbols; ++t)
-                    r[d - kRsParitySymbols + t] ^= mul[c][gf16::kGenerator[t]];
-            }
-            for (int i = 0; i < kRsLength; ++i)
-                generator[j][i] = r[i];
-            generator[j][kRsParitySymbols + j] = 1;
-        }
-        for (int v = 0; v < 16; ++v) {
-            int c = 0;
-            for (int g = v; g; g >>= 1)
-                c ^= g;  // inverse Gray
-            moveOf[v] = 2 + c;
-        }
         for (int i = 0; i <= 1024; ++i)
             lnI0[i] = std::log(std::cyl_bessel_i(0.0, i / 16.0));
     }
 
-    double logBessel(double x) const
+    double operator()(double x) const
     {
         if (x >= 64.0)
             return x - 0.5 * std::log(2.0 * M_PI * x);
@@ -68,56 +46,116 @@ struct Tables {
     }
 };
 
-const Tables& tables()
+const BesselTable& logBessel()
 {
-    static const Tables t;
+    static const BesselTable t;
     return t;
+}
+
+// The sync nibbles a block can carry in codeword q: header, next or last.
+unsigned syncMask(int q)
+{
+    return (1u << HeaderSync[q]) | (1u << NextSync[q]) | (1u << LastSync[q]);
 }
 
 }  // namespace
 
-void SoftBlockDecoding::prepare(const BlockReading& reading)
+void SoftBlockDecoding::measureTones(const BlockReading& reading)
 {
-    reading_ = &reading;
-    soft_ = tones_.usable();
-    if (!soft_)
-        return;
-    const Tables& t = tables();
     constexpr int per = FineToneAnalysis::kBinsPerPosition;
+    constexpr int kHop = SymbolTiming::kHopsPerSymbol;
+    const int maxOffset = tones_.maxOffset();
 
-    // The frequency offset under which the strongest tones of the block are
-    // strongest: the one before the block, then its 60.
-    const float* rows[kTones];
-    rows[0] = tones_.powersAt(reading.toneHop[0] - SymbolTiming::kHopsPerSymbol);
+    // Hops of the 61 tones as the search read them: the one before the block, then its 60.
+    int hops[kTones];
+    hops[0] = reading.toneHop[0] - kHop;
     for (int k = 0; k < kBlockSymbols; ++k)
-        rows[k + 1] = tones_.powersAt(reading.toneHop[k]);
+        hops[k + 1] = reading.toneHop[k];
+    // The timing and frequency offset under which the strongest tones of the
+    // block are strongest. First every offset at the reading's own hops;
+    // then, within a tone spacing of the best, straight grids through the
+    // reading's last tone, shifted by whole hops and slanted by a few hops
+    // over the block (a sound card's clock).
     double bestScore = -1.0;
     offset_ = 0;
-    for (int o = -FineToneAnalysis::kMaxOffset; o <= FineToneAnalysis::kMaxOffset; ++o) {
-        const int first = FineToneAnalysis::kMaxOffset + o;
-        double score = 0.0;
-        for (const float* row : rows) {
-            float m = 0.0f;
-            for (int p = 0; p < kPositions; ++p) {
-                const int bin = first + p * per;
-                if (bin >= 0 && bin < FineToneAnalysis::kBins)
-                    m = std::max(m, row[bin]);
-            }
-            score += m;
+    // Takes the best offset of score[0..hi-lo] (offsets lo..hi) if it beats
+    // the best so far; ties go to the offset nearest the nominal tones.
+    auto better = [&](const double* score, int lo, int hi) {
+        bool improved = false;
+        const int reach = std::max(maxOffset - lo, hi - maxOffset);
+        for (int a = 0; a <= reach; ++a)
+            for (int o : {maxOffset + a, maxOffset - a})
+                if (o >= lo && o <= hi && score[o - lo] > bestScore * (1.0 + 1e-9)) {
+                    bestScore = score[o - lo];
+                    offset_ = o - maxOffset;
+                    improved = true;
+                }
+        return improved;
+    };
+    int bestHops[kTones];
+    {
+        double score[FineToneAnalysis::kMaxOffsets] = {};
+        for (int m = 0; m < kTones; ++m) {
+            const float* top = tones_.strongestAt(hops[m]);
+            for (int o = 0; o <= 2 * maxOffset; ++o)
+                score[o] += top[o];
         }
-        // Ties go to the offset nearest the nominal tones.
-        if (score > bestScore * (1.0 + 1e-9)) {
-            bestScore = score;
-            offset_ = o;
+        better(score, 0, 2 * maxOffset);
+        std::copy(hops, hops + kTones, bestHops);
+    }
+    const int lo = std::max(0, maxOffset + offset_ - per);
+    const int hi = std::min(2 * maxOffset, maxOffset + offset_ + per);
+    const int last = hops[kTones - 1];
+    // The grids move the block in a few parts, each as a whole, so that the
+    // sums over the tones of a part are taken once per displacement.
+    constexpr int kReach = kShiftHops + kSlantHops;
+    auto partOf = [](int m) { return m * kTimingParts / kTones; };
+    auto displacement = [](int part, int slant) {
+        const int back = kTones - 1 - (part * 2 + 1) * kTones / (2 * kTimingParts);  // the part's middle
+        return (slant * back + (slant > 0 ? 30 : -30)) / 60;
+    };
+    double sums[kTimingParts][2 * kReach + 1][2 * per + 1] = {};
+    for (int m = 0; m < kTones; ++m) {
+        const int grid = last - (kTones - 1 - m) * kHop;
+        for (int e = -kReach; e <= kReach; ++e) {
+            const float* top = tones_.strongestAt(grid + e);
+            double* sum = sums[partOf(m)][e + kReach];
+            for (int o = lo; o <= hi; ++o)
+                sum[o - lo] += top[o];
         }
     }
-    const int first = FineToneAnalysis::kMaxOffset + offset_;
+    int bestShift = 0, bestSlant = 0;
+    bool onGrid = false;
+    for (int i = 0; i <= 2 * kShiftHops; ++i) {
+        const int d = (i % 2 ? 1 : -1) * ((i + 1) / 2);  // 0, 1, -1, 2, ...
+        for (int j = 0; j <= 2 * kSlantHops; ++j) {
+            const int slant = (j % 2 ? 1 : -1) * ((j + 1) / 2);
+            double score[2 * per + 1] = {};
+            for (int part = 0; part < kTimingParts; ++part) {
+                const double* sum = sums[part][d + displacement(part, slant) + kReach];
+                for (int o = 0; o <= hi - lo; ++o)
+                    score[o] += sum[o];
+            }
+            if (better(score, lo, hi)) {
+                onGrid = true;
+                bestShift = d;
+                bestSlant = slant;
+            }
+        }
+    }
+    if (onGrid)
+        for (int m = 0; m < kTones; ++m)
+            bestHops[m] = last - (kTones - 1 - m) * kHop + bestShift + displacement(partOf(m), bestSlant);
+    const float* rows[kTones];
+    for (int m = 0; m < kTones; ++m)
+        rows[m] = tones_.powersAt(bestHops[m]);
+    const int first = maxOffset + offset_;
     double total = 0.0, maxima = 0.0;
     for (int m = 0; m < kTones; ++m) {
         float top = 0.0f;
         for (int p = 0; p < kPositions; ++p) {
             const int bin = first + p * per;
-            const float e = bin >= 0 && bin < FineToneAnalysis::kBins ? rows[m][bin] : 0.0f;
+            const float e = rows[m][bin];  // inside: 0 <= first <= 2 maxOffset
             energy_[m][p] = e;
             total += e;
             top = std::max(top, e);
@@ -130,73 +168,67 @@ void SoftBlockDecoding::prepare(const BlockReading& reading)
     const double n0 = std::max((total - maxima) / (kTones * (kPositions - 1)), 1e-20);
     const double es = std::max(maxima / kTones - n0, 0.5 * n0);
     const double gain = 2.0 * std::sqrt(es) / n0;
+    const BesselTable& lnI0 = logBessel();
     for (int m = 0; m < kTones; ++m) {
         double lambda[kPositions];
         double top = -1e300;
         for (int p = 0; p < kPositions; ++p) {
-            lambda[p] = kTemper * t.logBessel(gain * std::sqrt(static_cast<double>(energy_[m][p])));
+            lambda[p] = kTemper * lnI0(gain * std::sqrt(static_cast<double>(energy_[m][p])));
             top = std::max(top, lambda[p]);
         }
         for (int p = 0; p < kPositions; ++p)
             like_[m][p] = std::exp(lambda[p] - top);
     }
+}
 
-    // Forward-backward over the tone positions. A step moves the tone 2..17
-    // positions up (down when the receiver reads the inverse).
-    const bool down = timing_.inverse();
-    auto after = [down](int p, int move) { return down ? (p - move + 36) % kPositions : (p + move) % kPositions; };
-    auto normalise = [](double* v) {
-        double s = 0.0;
-        for (int p = 0; p < kPositions; ++p)
-            s += v[p];
-        const double inv = s > 0.0 ? 1.0 / s : 1.0;
-        for (int p = 0; p < kPositions; ++p)
-            v[p] *= inv;
-    };
-    for (int p = 0; p < kPositions; ++p)
-        alpha_[0][p] = like_[0][p];
-    normalise(alpha_[0]);
-    for (int m = 1; m < kTones; ++m) {
-        double sum = 0.0;
-        for (int p = 0; p < kPositions; ++p)
-            sum += alpha_[m - 1][p];
-        for (int p = 0; p < kPositions; ++p) {
-            // Every position reaches p except from p itself and the one next below (moves 0 and 1).
-            const double from = sum - alpha_[m - 1][p] - alpha_[m - 1][after(p, kPositions - 1)];
-            alpha_[m][p] = like_[m][p] * from;
-        }
-        normalise(alpha_[m]);
-    }
-    for (int p = 0; p < kPositions; ++p)
-        beta_[kTones - 1][p] = 1.0;
-    for (int m = kTones - 1; m >= 1; --m) {
-        double w[kPositions];
-        double sum = 0.0;
-        for (int p = 0; p < kPositions; ++p) {
-            w[p] = like_[m][p] * beta_[m][p];
-            sum += w[p];
-        }
-        for (int p = 0; p < kPositions; ++p)
-            beta_[m - 1][p] = sum - w[p] - w[after(p, 1)];
-        normalise(beta_[m - 1]);
-    }
-    for (int m = 1; m < kTones; ++m) {
-        double prob[kValues];
-        for (int v = 0; v < kValues; ++v) {
-            double s = 0.0;
-            for (int p = 0; p < kPositions; ++p) {
-                const int n = after(p, t.moveOf[v]);
-                s += alpha_[m - 1][p] * like_[m][n] * beta_[m][n];
-            }
-            prob[v] = s;
-        }
-        double top = 0.0;
+bool SoftBlockDecoding::decideCodeword(int q)
+{
+    // Ranked on log-probabilities relative to each symbol's best, floored.
+    float rank[kRsLength][kValues];
+    const float* lp[kRsLength];
+    for (int i = 0; i < kRsLength; ++i) {
+        const float* src = logP_[4 * i + q];
+        const float top = *std::max_element(src, src + kValues);
         for (int v = 0; v < kValues; ++v)
-            top = std::max(top, prob[v]);
-        for (int v = 0; v < kValues; ++v) {
-            const double lp = top > 0.0 && prob[v] > 0.0 ? std::log(prob[v] / top) : kFloorLogP;
-            logP_[m - 1][v] = std::max(static_cast<float>(lp), kFloorLogP);
-        }
+            rank[i][v] = std::max(src[v] - top, kRankFloor);
+        lp[i] = rank[i];
+    }
+    const CodewordChoice choice = ListDecodeCodeword(lp, reading_->received[q], syncMask(q));
+    double logLikelihood = 0.0;
+    for (int i = 0; i < kRsLength; ++i)
+        logLikelihood += logP_[4 * i + q][choice.word[i]];
+    accepted_[q] = choice.found && logLikelihood >= kMinLogLikelihood;
+    if (accepted_[q])
+        std::copy(choice.word, choice.word + kRsLength, words_[q]);
+    return accepted_[q];
+}
+
+void SoftBlockDecoding::prepare(const BlockReading& reading)
+{
+    reading_ = &reading;
+    soft_ = tones_.usable();
+    if (!soft_)
+        return;
+    measureTones(reading);
+    const bool down = timing_.inverse();
+    std::fill(pinned_, pinned_ + kBlockSymbols, ToneTrellis::kUnknown);
+    trellis_.run(like_, kTones, pinned_, down, logP_);
+    int count = 0;
+    for (int q = 0; q < kBlockCodewords; ++q)
+        count += decideCodeword(q);
+    for (int round = 0; round < kPinRounds && count > 0 && count < kBlockCodewords; ++round) {
+        for (int q = 0; q < kBlockCodewords; ++q)
+            if (accepted_[q])
+                for (int i = 0; i < kRsLength; ++i)
+                    pinned_[4 * i + q] = words_[q][i];
+        trellis_.run(like_, kTones, pinned_, down, logP_);
+        int more = 0;
+        for (int q = 0; q < kBlockCodewords; ++q)
+            if (!accepted_[q])
+                more += decideCodeword(q);
+        if (more == 0)
+            break;
+        count += more;
     }
 }
 
@@ -205,117 +237,14 @@ int SoftBlockDecoding::decodeCodeword(int q, std::uint8_t decoded[kRsLength])
     const std::uint8_t* received = reading_->received[q];
     if (!soft_)
         return DecodeCodeword(received, decoded);
-    const Tables& t = tables();
-
-    // Per position: the log-probabilities, the best and second-best values.
-    const float* lp[kRsLength];
-    std::uint8_t best[kRsLength], second[kRsLength];
-    float reliability[kRsLength];
-    double ideal = 0.0;
-    for (int i = 0; i < kRsLength; ++i) {
-        lp[i] = logP_[4 * i + q];
-        int b = 0, s = 1;
-        if (lp[i][s] > lp[i][b])
-            std::swap(b, s);
-        for (int v = 2; v < kValues; ++v) {
-            if (lp[i][v] > lp[i][b]) {
-                s = b;
-                b = v;
-            } else if (lp[i][v] > lp[i][s]) {
-                s = v;
-            }
-        }
-        best[i] = static_cast<std::uint8_t>(b);
-        second[i] = static_cast<std::uint8_t>(s);
-        reliability[i] = lp[i][b] - lp[i][s];
-        ideal += lp[i][b];
-    }
-    auto score = [&lp](const std::uint8_t* c) {
-        double s = 0.0;
-        for (int i = 0; i < kRsLength; ++i)
-            s += lp[i][c[i]];
-        return s;
-    };
-
-    double bestScore = -1e300;
-    std::uint8_t bestWord[kRsLength] = {};
-    auto consider = [&](const std::uint8_t* c) {
-        const double s = score(c);
-        if (s > bestScore) {
-            bestScore = s;
-            std::copy(c, c + kRsLength, bestWord);
-        }
-    };
-
-    // The hard decision of the soft values, decoded as the standard decoding would.
-    std::uint8_t hard[kRsLength];
-    if (DecodeCodeword(best, hard) < kRsFailed)
-        consider(hard);
-
-    // Information set: the seven most reliable positions, rows reduced to a
-    // unit at their own position.
-    int order[kRsLength];
-    for (int i = 0; i < kRsLength; ++i)
-        order[i] = i;
-    std::stable_sort(order, order + kRsLength, [&](int a, int b) { return reliability[a] > reliability[b]; });
-    std::uint8_t rows[kInfo][kRsLength];
-    for (int j = 0; j < kInfo; ++j)
-        std::copy(t.generator[j], t.generator[j] + kRsLength, rows[j]);
-    int info[kInfo];
-    for (int j = 0; j < kInfo; ++j) {
-        // Any seven positions of an MDS code are independent, so a pivot always exists.
-        const int col = order[j];
-        int pivot = j;
-        while (pivot < kInfo && rows[pivot][col] == 0)
-            ++pivot;
-        if (pivot == kInfo)
-            return DecodeCodeword(received, decoded);
-        std::swap_ranges(rows[j], rows[j] + kRsLength, rows[pivot]);
-        const std::uint8_t inv = gf16::div(1, rows[j][col]);
-        for (int i = 0; i < kRsLength; ++i)
-            rows[j][i] = t.mul[inv][rows[j][i]];
-        for (int r = 0; r < kInfo; ++r) {
-            if (r == j || rows[r][col] == 0)
-                continue;
-            const std::uint8_t f = rows[r][col];
-            for (int i = 0; i < kRsLength; ++i)
-                rows[r][i] ^= t.mul[f][rows[j][i]];
-        }
-        info[j] = col;
-    }
-    std::uint8_t base[kRsLength] = {};
-    for (int j = 0; j < kInfo; ++j) {
-        const std::uint8_t u = best[info[j]];
-        for (int i = 0; i < kRsLength; ++i)
-            base[i] ^= t.mul[u][rows[j][i]];
-    }
-    consider(base);
-    // Order 1: every other value at one information position.
-    std::uint8_t c[kRsLength];
-    for (int j = 0; j < kInfo; ++j)
-        for (int d = 1; d < kValues; ++d) {
-            for (int i = 0; i < kRsLength; ++i)
-                c[i] = base[i] ^ t.mul[d][rows[j][i]];
-            consider(c);
-        }
-    // Order 2: the second-best values at two information positions.
-    for (int a = 0; a < kInfo; ++a)
-        for (int b = a + 1; b < kInfo; ++b) {
-            const std::uint8_t da = best[info[a]] ^ second[info[a]];
-            const std::uint8_t db = best[info[b]] ^ second[info[b]];
-            for (int i = 0; i < kRsLength; ++i)
-                c[i] = base[i] ^ t.mul[da][rows[a][i]] ^ t.mul[db][rows[b][i]];
-            consider(c);
-        }
-
-    if (ideal - bestScore > kMaxShortfall) {
+    if (!accepted_[q]) {
         std::copy(received, received + kRsLength, decoded);
         return kRsFailed;
     }
-    std::copy(bestWord, bestWord + kRsLength, decoded);
+    std::copy(words_[q], words_[q] + kRsLength, decoded);
     int changed = 0;
     for (int i = 0; i < kRsLength; ++i)
-        changed += bestWord[i] != received[i];
+        changed += decoded[i] != received[i];
     return std::min(changed, kRsFailed - 1);
 }
 

@@ -1,18 +1,20 @@
 #pragma once
 // Soft-decision block decoding of the enhanced mode. From the fine tone
-// powers at the hops where the block search read the 61 tones of a block
-// (the one before it and its 60), under the frequency offset that fits the
-// block best: noncoherent tone likelihoods, the probabilities of the 16 step
+// powers of the 61 tones of a block (the one before it and its 60), at the
+// block timing and frequency offset under which its strongest tones are
+// strongest: noncoherent tone likelihoods, the probabilities of the 16 step
 // values of every symbol from a forward-backward pass over the 18 tone
-// positions, and for every RS(15,7) codeword an ordered-statistics list
-// decoding (the seven most reliable symbols re-encoded, then changed one at
-// a time and two at a time), with the hard-decision result as one more
-// candidate. A codeword is accepted only when its likelihood is within a
-// margin of the symbol-by-symbol best, which keeps noise from passing as
-// blocks. All work arrays are fixed members.
+// positions, and a list decoding of every RS(15,7) codeword. The four
+// codewords are decoded together: once some are accepted, their symbols are
+// pinned in the tone trellis and the others are decoded again with the
+// sharper values this gives their neighbours. A codeword is accepted only
+// when its probability reaches a floor and its sync nibble is one the block
+// can carry, which keeps noise from passing as blocks. All work arrays are
+// fixed members.
 #include <cstdint>
 
 #include "modem/block_decoding.h"
+#include "modem/tone_trellis.h"
 
 namespace veltrin {
 
@@ -21,10 +23,17 @@ class SymbolTiming;
 
 class SoftBlockDecoding : public BlockDecoding {
 public:
-    static constexpr int kValues = 16;
-    // Largest accepted shortfall of a codeword's log-likelihood from the
-    // symbol-by-symbol best (natural log units).
-    static constexpr double kMaxShortfall = 9.0;
+    static constexpr int kValues = ToneTrellis::kValues;
+    // Smallest accepted log-probability of a codeword (the sum over its
+    // symbols, natural log). In noise the probabilities of all 16^15 words
+    // sum to 1 and average 16^-15, so the expected number of codewords with
+    // one given sync nibble above exp(L) is at most 16^-9 exp(-L): at -18
+    // about 1e-3, the share of noise words the hard decoding corrects into
+    // a codeword with that nibble.
+    static constexpr double kMinLogLikelihood = -22.0;
+    // Values ranked at most this far below a symbol's best (natural log):
+    // one bad symbol then weighs like an erasure instead of vetoing a codeword.
+    static constexpr float kRankFloor = -3.0f;
 
     SoftBlockDecoding(const FineToneAnalysis& tones, const SymbolTiming& timing) : tones_(tones), timing_(timing) {}
 
@@ -37,16 +46,23 @@ public:
 
 private:
     static constexpr int kTones = 61;  // the tone before the block and its 60
+    static constexpr int kPositions = ToneTrellis::kPositions;
+
+    void measureTones(const BlockReading& reading);
+    bool decideCodeword(int q);
+
     const FineToneAnalysis& tones_;
     const SymbolTiming& timing_;
     const BlockReading* reading_ = nullptr;
     bool soft_ = false;
     int offset_ = 0;
-    float energy_[kTones][18] = {};
-    double like_[kTones][18] = {};
-    double alpha_[kTones][18] = {};
-    double beta_[kTones][18] = {};
+    float energy_[kTones][kPositions] = {};
+    double like_[kTones][kPositions] = {};
+    int pinned_[kBlockSymbols] = {};
+    ToneTrellis trellis_;
     float logP_[kBlockSymbols][kValues] = {};
+    bool accepted_[kBlockCodewords] = {};
+    std::uint8_t words_[kBlockCodewords][kRsLength] = {};
 };
 
 }  // namespace veltrin

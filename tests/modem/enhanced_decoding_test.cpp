@@ -35,11 +35,13 @@ OutgoingMessage trialMessage(int seed)
 }
 
 // The messages one decoder of `speed` hands on for one seeded transmission.
-std::vector<ReceivedMessage> decodeTrial(int speed, double snrDb, std::uint64_t seed, bool enhanced)
+std::vector<ReceivedMessage> decodeTrial(int speed, double snrDb, std::uint64_t seed, bool enhanced,
+                                         double offsetHz = 0.0)
 {
     SignalPart part;
     part.message = trialMessage(static_cast<int>(seed));
     part.modulator.speed = speed;
+    part.modulator.freqOffsetHz = offsetHz;
     TestSignalSettings s;
     s.nominalRate = 12000.0;
     s.snrDb = snrDb;
@@ -75,12 +77,12 @@ bool complete(const std::vector<ReceivedMessage>& got, std::uint64_t seed)
 
 struct Level {
     int speed;
-    double weakDb;    // the enhanced decoding hears it (all benchmark trials did, 1 dB lower)
+    double weakDb;    // the enhanced decoding hears it (all benchmark trials did), the standard one none
     double strongDb;  // both modes hear it
 };
 
-// A little below the standard decoding's 50 % points.
-const Level kLevels[] = {{32, -7.5, 0.0}, {16, -11.0, -3.0}, {4, -16.5, -9.0}, {1, -20.0, -12.0}};
+// More than a dB below the standard decoding's 50 % points.
+const Level kLevels[] = {{32, -8.5, 0.0}, {16, -12.0, -3.0}, {4, -17.0, -9.0}, {1, -21.5, -12.0}};
 
 TEST(EnhancedDecoding, HearsEachSpeedBelowTheStandardDecoding)
 {
@@ -89,6 +91,22 @@ TEST(EnhancedDecoding, HearsEachSpeedBelowTheStandardDecoding)
         for (std::uint64_t seed = 1; seed <= 2; ++seed) {
             EXPECT_TRUE(complete(decodeTrial(l.speed, l.weakDb, seed, true), seed)) << "seed " << seed;
         }
+    }
+}
+
+// Mistuned as far as the standard decoding still hears it, up or down: the
+// enhanced one searches the same range, beyond the tone band.
+TEST(EnhancedDecoding, HearsMistunedTransmitters)
+{
+    struct Mistuned {
+        int speed;
+        double offsetHz;
+        double snrDb;  // 2 dB above the enhanced decoding's 50 % point
+    };
+    const Mistuned cases[] = {{32, -200.0, -8.0}, {16, 150.0, -11.0}, {4, -120.0, -16.5}, {1, 90.0, -21.5}};
+    for (const Mistuned& c : cases) {
+        SCOPED_TRACE("speed " + std::to_string(c.speed) + ", " + std::to_string(c.offsetHz) + " Hz");
+        EXPECT_TRUE(complete(decodeTrial(c.speed, c.snrDb, 3, true, c.offsetHz), 3));
     }
 }
 
