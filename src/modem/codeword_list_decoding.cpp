@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "modem/block_codec.h"
+#include "modem/block_encoder.h"
 #include "modem/gf16.h"
 
 namespace veltrin {
@@ -21,20 +22,12 @@ struct Tables {
         for (int a = 0; a < 16; ++a)
             for (int b = 0; b < 16; ++b)
                 mul[a][b] = gf16::mul(static_cast<std::uint8_t>(a), static_cast<std::uint8_t>(b));
+        // Row j: the codeword whose only non-zero data symbol is a 1 at position 8 + j.
         for (int j = 0; j < kInfo; ++j) {
-            // x^(8+j) mod g(x) by long division; char 2: the codeword is x^p + remainder.
-            std::uint8_t r[kRsLength] = {};
-            r[kRsParitySymbols + j] = 1;
-            for (int d = kRsLength - 1; d >= kRsParitySymbols; --d) {
-                const std::uint8_t c = r[d];
-                if (!c)
-                    continue;
-                for (int t = 0; t <= kRsParitySymbols; ++t)
-                    r[d - kRsParitySymbols + t] ^= mul[c][gf16::kGenerator[t]];
-            }
-            for (int i = 0; i < kRsLength; ++i)
-                generator[j][i] = r[i];
-            generator[j][kRsParitySymbols + j] = 1;
+            std::uint8_t* row = generator[j];
+            std::fill(row, row + kRsLength, std::uint8_t{0});
+            row[kRsParitySymbols + j] = 1;
+            EncodeCodeword(row);
         }
     }
 };

@@ -3,26 +3,24 @@
 #include <algorithm>
 #include <cmath>
 
+#include "modem/ifsk16_modulator.h"
+
 namespace veltrin {
 
 namespace {
 
 constexpr int kPositions = ToneTrellis::kPositions;
 
-// Tone move of each value: 2 + inverse Gray.
+// Tone move of each value, as the transmitter makes it, looked up in the inner loops.
 struct Moves {
     int of[ToneTrellis::kValues];
-    constexpr Moves() : of()
+    Moves()
     {
-        for (int v = 0; v < ToneTrellis::kValues; ++v) {
-            int c = 0;
-            for (int g = v; g; g >>= 1)
-                c ^= g;
-            of[v] = 2 + c;
-        }
+        for (int v = 0; v < ToneTrellis::kValues; ++v)
+            of[v] = toneMove(static_cast<std::uint8_t>(v));
     }
 };
-constexpr Moves kMoves;
+const Moves kMoves;
 
 void normalise(double* v)
 {
