@@ -11,6 +11,7 @@
 #include "audio/audio_source.h"
 #include "audio/buf_buf_fifo.h"
 #include "fuzz_util.h"
+#include "platform/little_endian.h"
 #include "platform/window_messages.h"
 
 namespace veltrin::fuzz {
@@ -35,7 +36,7 @@ inline std::vector<std::int16_t> littleEndianSamples(const std::vector<std::uint
 {
     std::vector<std::int16_t> out(bytes.size() / 2);
     for (std::size_t i = 0; i < out.size(); ++i)
-        out[i] = static_cast<std::int16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+        out[i] = static_cast<std::int16_t>(le16(bytes.data() + 2 * i));
     return out;
 }
 
