@@ -84,17 +84,11 @@ public:
         std::fprintf(stderr, "%s: %s\n", cp1251ToUtf8(caption).c_str(), cp1251ToUtf8(text).c_str());
     }
     // The window wraps its text; on a terminal or in a log each message
-    // ends its line after its "{end}".
+    // ends its line where the decoder says it ended (a body that holds the
+    // text "{end}" must not forge a line).
     void rxTextChanged(const RxTextChange& change)
     {
-        std::string text;
-        for (char c : change.appended) {
-            text.push_back(c);
-            recent_ = recent_.substr(recent_.size() >= 4 ? recent_.size() - 4 : 0) + c;
-            if (recent_ == "{end}")
-                text.push_back('\n');
-        }
-        const std::string utf8 = cp1251ToUtf8(text);
+        const std::string utf8 = change.messageEnded ? std::string("\n") : cp1251ToUtf8(change.appended);
         std::fwrite(utf8.data(), 1, utf8.size(), stdout);
         std::fflush(stdout);
     }
@@ -130,7 +124,6 @@ private:
 
     std::string lastGps_;
     std::chrono::steady_clock::time_point lastGpsShown_{};
-    std::string recent_;
     std::array<std::string, 12> panels_;
 };
 
@@ -370,6 +363,11 @@ int runHeadless(const HeadlessOptions& options)
         loop.run();
 
     station->shutDown();
+    const GatewayLeftovers& left = station->gatewayLeftovers();
+    if (left.total() > 0 || !left.workersEnded)
+        std::fprintf(stderr, "veltrin: gateways: %d APRS packets and %d Traccar reports left unsent%s\n",
+                     left.aprsPackets, left.traccarReports,
+                     left.workersEnded ? "" : " (a server was still being waited for)");
     setClockSource({});
     if (station->lastShutdown().abandonedAny()) {
         // An abandoned worker thread may still use the process-wide objects.

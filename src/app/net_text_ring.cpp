@@ -10,6 +10,7 @@ namespace veltrin {
 // behaviour.
 int NetTextRing::postNetLine(const std::string& text, WindowMessagePoster& poster)
 {
+    std::lock_guard lock(writers_);
     const std::uint32_t number = next_++;
     const int index = static_cast<int>(number & (kSlots - 1));
     Slot& slot = slots_[index];

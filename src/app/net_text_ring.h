@@ -4,14 +4,16 @@
 // and posts WM_NET_LOG_TEXT with a running number whose low four bits name
 // the slot; the main thread reads the slot when the message arrives.
 //
-// One writer (the network thread), one reader (the main thread), no lock.
-// Each slot carries a stamp published with release ordering after its text is
+// Several writers (the gateway workers, and the main thread for the lines of
+// the builders) take turns under a lock; the one reader (the main thread)
+// takes none. Each slot carries a stamp published with release ordering after its text is
 // complete; the reader checks the stamp before and after copying, so a slot
 // overwritten while it is being read (the writer lapped the reader by 16
 // lines) is noticed instead of showing a mixture of two lines.
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 #include "platform/window_messages.h"
@@ -23,7 +25,7 @@ public:
     static constexpr int kSlots = 16;
     static constexpr int kSlotBytes = 2048;
 
-    // Network thread: copies text (cut to 2047 bytes) into the next slot and
+    // Any thread: copies text (cut to 2047 bytes) into the next slot and
     // posts WM_NET_LOG_TEXT with the line's running number. Returns the slot.
     int postNetLine(const std::string& text, WindowMessagePoster& poster);
 
@@ -38,7 +40,8 @@ private:
         std::array<char, kSlotBytes> text{};
     };
     std::array<Slot, kSlots> slots_;
-    std::uint32_t next_ = 0;  // writer only
+    std::mutex writers_;
+    std::uint32_t next_ = 0;  // under writers_
 };
 
 // The process-wide ring.

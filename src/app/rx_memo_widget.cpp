@@ -2,6 +2,7 @@
 
 #include <QFontDatabase>
 #include <QScrollBar>
+#include <QTextBlock>
 #include <QTextCursor>
 
 #include "messages/receive_log.h"
@@ -63,11 +64,31 @@ void RxMemoWidget::replaceCp1251(const std::string& text)
 
 void RxMemoWidget::applyChange(const RxTextChange& change)
 {
-    // Old lines leave through the block limit, which matches the model's.
+    // Old lines leave through the block limit, which matches the model's;
+    // the byte limit is kept the model's way below.
     if (change.replaced)
         replaceCp1251(change.appended);
     else
         appendCp1251(change.appended);
+    keepByteLimit();
+}
+
+void RxMemoWidget::keepByteLimit()
+{
+    // characterCount() counts one more than the text (the last paragraph
+    // separator); one character per byte of the Windows-1251 text.
+    const int limit = static_cast<int>(ReceiveLog::kMaxBytes);
+    while (document()->characterCount() - 1 > limit) {
+        QTextCursor front(document());
+        const int excess = document()->characterCount() - 1 - limit;
+        // The model's rule: a whole line only when text follows its break.
+        if (document()->firstBlock().length() < document()->characterCount() - 1) {
+            front.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor);
+        } else {
+            front.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor, excess);
+        }
+        front.removeSelectedText();
+    }
 }
 
 }  // namespace veltrin

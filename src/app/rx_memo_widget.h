@@ -1,7 +1,7 @@
 #pragma once
 // RxMemo: the receive window. It shows the text of the receive log as it
-// grows (characters arrive one by one) and keeps at most 30 lines, removing
-// old lines from the top.
+// grows (characters arrive one by one) and keeps at most 30 lines and 64 KiB,
+// removing old text from the top.
 #include <QPlainTextEdit>
 #include <string>
 
@@ -22,6 +22,9 @@ public:
     // The receive log's change: only the appended part is used, since the
     // widget drops old lines itself.
     void applyChange(const RxTextChange& change);
+
+private:
+    void keepByteLimit();
 };
 
 }  // namespace veltrin

@@ -1,5 +1,6 @@
 #include "app/shutdown.h"
 
+#include <algorithm>
 #include <thread>
 
 #include "config/app_state.h"
@@ -60,6 +61,14 @@ ShutdownOutcome shutDown(AppState& state, const ShutdownThreads& threads, const 
     outcome.networkAnswered =
         !threads.network.started() || waitForAnswer(threads.netStop, steps, budget, spent);
     outcome.iterationsSpent = spent;
+
+    if (steps.stopGateways) {
+        const auto left = budget.step * std::max(budget.iterations - spent, 0);
+        outcome.gatewaysAnswered =
+            steps.stopGateways(std::chrono::steady_clock::now() + left, outcome.networkAnswered);
+        // Their last lines (what was left unsent) reach the receive window.
+        run(steps.processPendingMessages);
+    }
 
     run(steps.closeKeyingPort);
     run(steps.closeGpsPort);

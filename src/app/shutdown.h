@@ -27,6 +27,9 @@ struct ShutdownSteps {
     std::function<void()> processPendingMessages;  // called between waits
     std::function<void()> closeKeyingPort;
     std::function<void()> closeGpsPort;
+    // Stops the gateway workers by the deadline (what is left of the budget);
+    // true when they ended. The flag says whether the network thread ended.
+    std::function<bool(std::chrono::steady_clock::time_point, bool)> stopGateways;
     std::function<void()> closeRawLog;
     std::function<void()> closeSocket;
     std::function<void()> releaseSockets;  // the socket layer's own release
@@ -44,8 +47,9 @@ struct ShutdownOutcome {
     bool gpsAnswered = true;
     bool networkAnswered = true;
     bool captureAnswered = true;  // the SoundThread ended within its own limit
+    bool gatewaysAnswered = true;
     int iterationsSpent = 0;
-    bool abandonedAny() const { return !gpsAnswered || !networkAnswered || !captureAnswered; }
+    bool abandonedAny() const { return !gpsAnswered || !networkAnswered || !captureAnswered || !gatewaysAnswered; }
 };
 
 // Sets state.shuttingDown and runs the sequence, unless shuttingDown is

@@ -42,9 +42,8 @@ Station::Station(StationEnvironment environment) : env_(std::move(environment))
     dispatcher_->setInterfaceTexts(objects_->texts);
     // The network thread's result lines go to the receive window through the
     // text ring.
-    gateways_ = std::make_unique<Gateways>(settings_, *objects_->sockWork, [this](const std::string& line) {
-        netTextRing().postNetLine(line, ports_);
-    });
+    gateways_ = std::make_unique<Gateways>(
+        settings_, [this](const std::string& line) { netTextRing().postNetLine(line, ports_); }, env_.gatewayOptions);
     dispatcher_->setGatewayPort(gateways_.get());
     gps_ = std::make_unique<GpsService>(settings_, ports_, &ports_);
     keying_ = std::make_unique<KeyingPort>(settings_, ports_);
@@ -192,6 +191,7 @@ void Station::FormActivate()
     if (!jobs.networkWork)
         jobs.networkWork = [this] { gateways_->networkCycle(); };
     workers_.start(jobs);
+    gateways_->startWorkers();
 }
 
 void Station::reopenAudio(const std::string& source, int captureDeviceId)
@@ -316,6 +316,10 @@ ShutdownOutcome Station::shutDown()
     steps.processPendingMessages = [this] { ports_.processPendingMessages(); };
     steps.closeKeyingPort = [this] { keying_->closeKeyingPort(); };
     steps.closeGpsPort = [this] { gps_->closeGpsPort(); };
+    steps.stopGateways = [this](std::chrono::steady_clock::time_point deadline, bool networkEnded) {
+        gatewayLeftovers_ = gateways_->stopWorkers(deadline, networkEnded);
+        return gatewayLeftovers_.workersEnded;
+    };
     steps.closeRawLog = [this] { receiveLog_->closeRawLog(); };
     steps.closeSocket = [this] { objects_->sockWork->Close(); };
     steps.releaseSockets = [this] { winsockReady_ = false; };

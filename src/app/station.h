@@ -18,6 +18,7 @@
 #include "audio/audio_source.h"
 #include "config/app_state.h"
 #include "config/settings.h"
+#include "gateway/gateways.h"
 #include "modem/decoder_shared.h"
 
 namespace veltrin {
@@ -58,6 +59,7 @@ struct StationEnvironment {
     bool enhancedDecoder = false;  // --enhanced: the enhanced decoding whatever the settings say
     bool keepWorkingDirectory = false;  // chosen by the face (--workdir): no DefaultDir rule
     WaitBudget shutdownBudget;   // 350 x 30 ms
+    GatewayOptions gatewayOptions;  // how the gateway workers wait; tests shorten it
 };
 
 class Station {
@@ -84,6 +86,8 @@ public:
     // Runs once; later calls return at once.
     ShutdownOutcome shutDown();
     const ShutdownOutcome& lastShutdown() const { return lastShutdown_; }
+    // What the gateways had left unsent at shutdown.
+    const GatewayLeftovers& gatewayLeftovers() const { return gatewayLeftovers_; }
 
     // The setup dialog's values take effect: the network thread's copy of
     // the gateway settings and the own fix are renewed.
@@ -171,6 +175,7 @@ private:
     WorkerThreads workers_;
     std::string audioSourceText_;
     ShutdownOutcome lastShutdown_;
+    GatewayLeftovers gatewayLeftovers_;
     bool created_ = false;
     bool shown_ = false;
     bool activated_ = false;

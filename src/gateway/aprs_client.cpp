@@ -9,13 +9,6 @@ namespace veltrin {
 
 namespace {
 
-std::string stationTag(int station)
-{
-    char tag[16];
-    std::snprintf(tag, sizeof tag, "CRVG%05u", static_cast<unsigned>(station));
-    return tag;
-}
-
 std::string postRequest(const std::string& body)
 {
     return "POST / HTTP/1.0\r\n"
@@ -26,14 +19,21 @@ std::string postRequest(const std::string& body)
            std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 
-// A packet is one line: whatever follows a line break would reach APRS-IS as
-// a further packet under this gate's login, so it is not sent.
-std::string oneLine(const std::string& packet)
+}  // namespace
+
+std::string aprsStationTag(int station)
+{
+    char tag[16];
+    std::snprintf(tag, sizeof tag, "CRVG%05u", static_cast<unsigned>(station));
+    return tag;
+}
+
+// Whatever follows a line break would reach APRS-IS as a further packet under
+// this gate's login, so it is not sent.
+std::string aprsOneLine(const std::string& packet)
 {
     return packet.substr(0, packet.find_first_of("\r\n"));
 }
-
-}  // namespace
 
 bool enqueueAprsPacket(AprsQueue& queue, const std::string& text, int station)
 {
@@ -48,6 +48,31 @@ std::string aprsSubmissionBody(const std::string& call, int passcode, const std:
     return body;
 }
 
+AprsRound submitAprsPacket(const std::string& packetText, int station, SockWork& sock, const GatewaySettings& settings,
+                           const NetLineSink& sink, const ExchangeTiming& timing, const AttemptListener& attempts)
+{
+    const std::string packet = aprsOneLine(packetText);
+    const std::string request = postRequest(aprsSubmissionBody(settings.AprsCall, settings.AprsPassword, packet));
+    const std::string tag = aprsStationTag(station);
+    bool refused = false;
+    for (const std::string* server : {&settings.AprsServer, &settings.AprsServer2, &settings.AprsServer3}) {
+        const AttemptResult result = httpAttempt(sock, *server, settings.aprsPort, request, tag, sink, timing);
+        if (attempts)
+            attempts({"aprs-is", *server, result.ok,
+                      result.answered() ? std::optional<int>(result.code) : std::nullopt, result.line, packet,
+                      station});
+        refused = refused || result.loginRefused;
+        std::this_thread::sleep_for(timing.pause);
+        if (result.ok) {
+            std::this_thread::sleep_for(timing.pause);
+            if (sink)
+                sink(">>> " + packet + "\r\n");
+            return AprsRound::Submitted;
+        }
+    }
+    return refused ? AprsRound::LoginRefused : AprsRound::NoServer;
+}
+
 bool submitNextAprsPacket(AprsQueue& queue, SockWork& sock, const GatewaySettings& settings, const NetLineSink& sink,
                           const ExchangeTiming& timing)
 {
@@ -55,23 +80,7 @@ bool submitNextAprsPacket(AprsQueue& queue, SockWork& sock, const GatewaySetting
     int station = 0;
     if (!queue.pop(packet, station))
         return false;
-    packet = oneLine(packet);
-
-    const std::string request = postRequest(aprsSubmissionBody(settings.AprsCall, settings.AprsPassword, packet));
-    const std::string tag = stationTag(station);
-    bool submitted = false;
-    for (const std::string* server : {&settings.AprsServer, &settings.AprsServer2, &settings.AprsServer3}) {
-        submitted = httpAttempt(sock, *server, settings.aprsPort, request, tag, sink, timing);
-        std::this_thread::sleep_for(timing.pause);
-        if (submitted)
-            break;
-    }
-    if (!submitted)
-        return false;
-    std::this_thread::sleep_for(timing.pause);
-    if (sink)
-        sink(">>> " + packet + "\r\n");
-    return true;
+    return submitAprsPacket(packet, station, sock, settings, sink, timing) == AprsRound::Submitted;
 }
 
 }  // namespace veltrin

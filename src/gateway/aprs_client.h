@@ -5,6 +5,7 @@
 // one more.
 #include <string>
 
+#include "gateway/gateway_report.h"
 #include "gateway/gateway_settings.h"
 #include "gateway/http_answer.h"
 #include "gateway/packet_ring.h"
@@ -22,11 +23,28 @@ bool enqueueAprsPacket(AprsQueue& queue, const std::string& text, int station);
 // to 510 characters.
 std::string aprsSubmissionBody(const std::string& call, int passcode, const std::string& packet);
 
-// Network thread: takes the oldest packet off the queue and submits it to
-// AprsServer, AprsServer2, AprsServer3 in turn until one answers 2xx. The
-// packet is gone from the queue whatever happens. True when a server took it;
-// false also when the queue was empty.
+// How one round over the three servers ended.
+enum class AprsRound {
+    Submitted,     // a server took the packet
+    NoServer,      // every server failed
+    LoginRefused,  // every server failed, and one refused the login
+};
+
+// Gateway worker: submits the packet to AprsServer, AprsServer2, AprsServer3
+// in turn until one answers 2xx; each attempt also goes to `attempts`.
+AprsRound submitAprsPacket(const std::string& packet, int station, SockWork& sock, const GatewaySettings& settings,
+                           const NetLineSink& sink, const ExchangeTiming& timing = {},
+                           const AttemptListener& attempts = {});
+
+// Takes the oldest packet off the queue and submits it as above. The packet
+// is gone from the queue whatever happens. True when a server took it; false
+// also when the queue was empty.
 bool submitNextAprsPacket(AprsQueue& queue, SockWork& sock, const GatewaySettings& settings, const NetLineSink& sink,
                           const ExchangeTiming& timing = {});
+
+// The station tag of the receive-window lines: "CRVG%05u".
+std::string aprsStationTag(int station);
+// A packet is one line: what follows a line break is not sent.
+std::string aprsOneLine(const std::string& packet);
 
 }  // namespace veltrin

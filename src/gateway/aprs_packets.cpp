@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "config/settings.h"
+#include "gateway/air_data_policy.h"
 #include "gateway/station_names.h"
 #include "gateway/traccar_client.h"  // kFirstDemoSender
 #include "gateway/transliteration.h"
@@ -68,7 +69,7 @@ bool formatPosition(double latitude, double longitude, char table, char symbol, 
 // "CSE/SPD" of a moving station, else empty.
 std::string courseSpeed(const GpsReport& report)
 {
-    if (report.quality < 2 || !(report.speed > kMinMovingKmh))
+    if (report.quality < 2 || !(report.speed > kMinMovingKmh) || !motionPlausible(report.speed, report.course))
         return {};
     const int knots = std::min(roundHalfUp(report.speed * kKnotsPerKmh), kMaxKnots);
     int course = roundHalfUp(report.course);
@@ -116,9 +117,13 @@ int AprsPacketBuilder::gateCallsignText(const Msg_header& header, const MessageB
     std::size_t textStart = 0;
     if (parseStationName(bodyView(body, 0), delimiter, call, &textStart) != 2)
         return kAprsWrongForm;
+    const std::string text = bodyText(body, static_cast<int>(textStart), header.length, '.');
+    // The custom field is the whole information field: another station's
+    // packet in it would be forged traffic under that station's call.
+    if (*typeMark == '\0' && isThirdPartyField(text))
+        return kAprsWrongForm;
     if (queueFull())
         return kAprsQueueFull;
-    const std::string text = bodyText(body, static_cast<int>(textStart), header.length, '.');
     return enqueue(call + ">" + kSoftwareId + ",TCPIP*:" + typeMark + transliterate(text, limit), header.sender);
 }
 
@@ -138,6 +143,8 @@ int AprsPacketBuilder::gatePositionReport(const Msg_header& header, const Messag
     const GpsReport report = decodeGpsReport(body, true);
     if (report.quality < 1)
         return kAprsNotUsable;
+    if (!positionOnGlobe(report.latitude, report.longitude))
+        return kAprsUnsafePosition;
     std::string position;
     if (!formatPosition(report.latitude, report.longitude, 'P', 'a', position))
         return kAprsNotUsable;

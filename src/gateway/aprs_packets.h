@@ -18,7 +18,8 @@ inline constexpr int kAprsGateOff = -100;
 inline constexpr int kAprsDemoSender = -101;
 inline constexpr int kAprsQueueFull = -102;  // also: custom packets switched off
 inline constexpr int kAprsNotUsable = -1;
-inline constexpr int kAprsWrongForm = -2;
+inline constexpr int kAprsWrongForm = -2;      // also: a custom packet in third-party form
+inline constexpr int kAprsUnsafePosition = -3;  // a position off the globe
 
 // The text after the status of a demonstration sender's position.
 inline constexpr const char* kDemoComment = " Corvane Demo - https://veltrin.example.org/demo";

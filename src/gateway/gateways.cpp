@@ -1,15 +1,30 @@
 #include "gateway/gateways.h"
 
+#include <cstdio>
+
 #include "config/settings.h"
+#include "gateway/aprs_client.h"
 
 namespace veltrin {
 
-Gateways::Gateways(const Settings& settings, SockWork& sock, NetLineSink lines, ExchangeTiming timing)
+Gateways::Gateways(const Settings& settings, NetLineSink lines, GatewayOptions options)
     : settings_(settings),
+      lines_(std::move(lines)),
       builder_(settings, aprs_, ownFix_),
       reporter_(traccar_),
-      cycle_(sock, aprs_, traccar_, snapshot_, std::move(lines), timing)
+      aprsGate_(aprs_, snapshot_, lines_, counts_.aprs, options.exchange, options.aprs),
+      traccarGates_{TraccarGate(0, snapshot_, lines_, counts_.traccar[0], options.exchange, options.traccar),
+                    TraccarGate(1, snapshot_, lines_, counts_.traccar[1], options.exchange, options.traccar)},
+      aprsPort_(options.aprsPort)
 {
+}
+
+// The workers use the gates; they end before the gates go.
+Gateways::~Gateways()
+{
+    aprsWorker_.requestStop();
+    for (GatewayWorker& worker : traccarWorkers_)
+        worker.requestStop();
 }
 
 void Gateways::clearQueues()
@@ -20,12 +35,58 @@ void Gateways::clearQueues()
 
 void Gateways::publishSettings()
 {
-    snapshot_.set(gatewaySettingsOf(settings_));
+    GatewaySettings settings = gatewaySettingsOf(settings_);
+    settings.aprsPort = aprsPort_;
+    snapshot_.set(settings);
 }
 
 void Gateways::initOwnFix()
 {
     veltrin::initOwnFix(ownFix_, settings_.DefLat, settings_.DefLon);
+}
+
+void Gateways::setAttemptListener(const AttemptListener& listener)
+{
+    aprsGate_.setAttemptListener(listener);
+    for (TraccarGate& gate : traccarGates_)
+        gate.setAttemptListener(listener);
+}
+
+void Gateways::say(const std::string& line)
+{
+    if (lines_)
+        lines_(line);
+}
+
+int Gateways::queued(int result, int sender)
+{
+    if (result == kAprsQueued) {
+        aprsWorker_.wake();
+    } else if (result == kAprsQueueFull && aprs_.full()) {
+        ++counts_.aprs.lost;
+        char tag[16];
+        std::snprintf(tag, sizeof tag, "CRVG%05u", static_cast<unsigned>(sender));
+        say(std::string("\r\n>>> ") + tag + " - APRS packet lost (queue full: " +
+            std::to_string(AprsQueue::kMaxWaiting) + " packets wait)\r\n");
+    }
+    return result;
+}
+
+// Both gateways refuse such a position; the line is said once per message.
+void Gateways::noteUnsafePosition(const Msg_header& header, const MessageBody& body)
+{
+    if (!traccarPositionUnsafe(body.data()))
+        return;
+    const std::uint64_t key = (static_cast<std::uint64_t>(header.sender) << 40) ^
+                              (static_cast<std::uint64_t>(header.msgNumber) << 32) ^
+                              (static_cast<std::uint64_t>(body[0]) | static_cast<std::uint64_t>(body[1]) << 8 |
+                               static_cast<std::uint64_t>(body[2]) << 16 | static_cast<std::uint64_t>(body[3]) << 24);
+    if (key == lastUnsafeKey_)
+        return;
+    lastUnsafeKey_ = key;
+    char tag[16];
+    std::snprintf(tag, sizeof tag, "CRVG%05u", static_cast<unsigned>(header.sender));
+    say(std::string("\r\n>>> ") + tag + " - position not gated: latitude or longitude off the globe\r\n");
 }
 
 int Gateways::markBeacon(const Msg_header& header, const MessageBody& body, int faults)
@@ -36,23 +97,99 @@ int Gateways::markBeacon(const Msg_header& header, const MessageBody& body, int 
 int Gateways::reportToTraccar(const Msg_header& header, const MessageBody& body, const std::string& speedLabel,
                               double errorRate, int faultCount)
 {
-    return reporter_.reportToTraccar(settings_, header, body, speedLabel, errorRate, faultCount);
+    const int result = reporter_.reportToTraccar(settings_, header, body, speedLabel, errorRate, faultCount);
+    if (result == kTraccarUnsafePosition) {
+        noteUnsafePosition(header, body);
+    } else if (result == kTraccarQueueFull) {
+        ++counts_.traccar[0].lost;
+        char tag[32];
+        std::snprintf(tag, sizeof tag, "Traccar crvg%05u", static_cast<unsigned>(header.sender));
+        say(std::string("\r\n>>> ") + tag + " - Traccar report lost (queue full: " +
+            std::to_string(TraccarQueue::kMaxWaiting) + " reports wait)\r\n");
+    }
+    return result;
 }
 
 int Gateways::gatePositionReport(const Msg_header& header, const MessageBody& body, const std::string& speedLabel,
                                  double errorRate, int faultCount)
 {
-    return builder_.gatePositionReport(header, body, speedLabel, errorRate, faultCount);
+    const int result = builder_.gatePositionReport(header, body, speedLabel, errorRate, faultCount);
+    if (result == kAprsUnsafePosition)
+        noteUnsafePosition(header, body);
+    return queued(result, static_cast<int>(header.sender));
 }
 
 int Gateways::gateStatusReport(const Msg_header& header, const MessageBody& body)
 {
-    return builder_.gateStatusReport(header, body);
+    return queued(builder_.gateStatusReport(header, body), static_cast<int>(header.sender));
 }
 
 int Gateways::gateCustomPacket(const Msg_header& header, const MessageBody& body)
 {
-    return builder_.gateCustomPacket(header, body);
+    return queued(builder_.gateCustomPacket(header, body), static_cast<int>(header.sender));
+}
+
+void Gateways::startWorkers()
+{
+    aprsWorker_.start([this] { return aprsGate_.turn(); });
+    for (std::size_t n = 0; n < traccarGates_.size(); ++n)
+        traccarWorkers_[n].start([this, n] { return traccarGates_[n].turn(); });
+}
+
+GatewayLeftovers Gateways::stopWorkers(std::chrono::steady_clock::time_point deadline, bool networkThreadEnded)
+{
+    GatewayLeftovers left;
+    aprsWorker_.requestStop();
+    for (GatewayWorker& worker : traccarWorkers_)
+        worker.requestStop();
+    // What the network thread had not handed over yet is counted with the
+    // rest (the queue has one consumer: only once that thread has ended).
+    if (networkThreadEnded)
+        networkCycle();
+    left.workersEnded = aprsWorker_.finish(deadline);
+    for (GatewayWorker& worker : traccarWorkers_)
+        left.workersEnded = worker.finish(deadline) && left.workersEnded;
+    if (!left.workersEnded) {
+        // Still in an exchange: the queues are theirs; only count them.
+        left.aprsPackets = aprs_.waiting();
+        left.traccarReports = waiting() - left.aprsPackets;
+        return left;
+    }
+    const char* why = "not sent before shutdown";
+    left.aprsPackets = aprsGate_.dropLeftovers(why);
+    for (TraccarGate& gate : traccarGates_)
+        left.traccarReports += gate.dropLeftovers(why);
+    left.traccarReports += traccar_.waiting();
+    return left;
+}
+
+void Gateways::networkCycle()
+{
+    const GatewaySettings settings = snapshot_.get();
+    std::string query;
+    int sender = 0;
+    bool any = false;
+    while (traccar_.pop(query, sender)) {
+        for (std::size_t n = 0; n < traccarGates_.size(); ++n) {
+            if (settings.traccar[n].enabled) {
+                traccarGates_[n].add(query, sender);
+                any = true;
+            }
+        }
+    }
+    if (any)
+        for (GatewayWorker& worker : traccarWorkers_)
+            worker.wake();
+}
+
+bool Gateways::idle() const
+{
+    return traccar_.empty() && aprsGate_.idle() && traccarGates_[0].idle() && traccarGates_[1].idle();
+}
+
+int Gateways::waiting() const
+{
+    return aprs_.waiting() + traccar_.waiting() + traccarGates_[0].waiting() + traccarGates_[1].waiting();
 }
 
 }  // namespace veltrin

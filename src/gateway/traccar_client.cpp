@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "config/settings.h"
+#include "gateway/air_data_policy.h"
 #include "gateway/sock_work.h"
 #include "modem/gps_payload.h"
 
@@ -34,29 +35,36 @@ std::optional<std::string> traccarQuery(unsigned sender, const std::uint8_t* pay
         return std::nullopt;
     const double latitude = gps.latitude * kGpsDegreesPerUnit;
     const double longitude = gps.longitude * kGpsDegreesPerUnit;
+    if (!positionOnGlobe(latitude, longitude))
+        return std::nullopt;
     const char* prefix = sender >= kFirstDemoSender ? "crvdemo" : "crvg";
     const unsigned long time = gps.fixTime;
 
     char query[255];
-    if (!gpsMotionCheckOk(payload24)) {
-        std::snprintf(query, sizeof query, "?id=%s%05u&timestamp=%lu&lat=%.6lf&lon=%.6lf", prefix, sender, time,
-                      latitude, longitude);
-        return std::string(query);
+    std::snprintf(query, sizeof query, "?id=%s%05u&timestamp=%lu&lat=%.6lf&lon=%.6lf", prefix, sender, time,
+                  latitude, longitude);
+    std::string text = query;
+    if (!gpsMotionCheckOk(payload24))
+        return text;
+    // An implausible speed or course leaves out only those two fields.
+    if (motionPlausible(gps.speed * 0.1, gps.course * 0.01)) {
+        std::snprintf(query, sizeof query, "&speed=%.1lf&bearing=%.1lf", gps.speed * 0.1 * kKnotsPerKmh,
+                      gps.course * 0.01);
+        text += query;
     }
-    const double speed = gps.speed * 0.1 * kKnotsPerKmh;
-    const double bearing = gps.course * 0.01;
-    const double accuracy = gps.accuracy * 0.1;
-    if (gps.altitude > kAltitudeUnknownAtOrBelow)
-        std::snprintf(query, sizeof query,
-                      "?id=%s%05u&timestamp=%lu&lat=%.6lf&lon=%.6lf&speed=%.1lf&bearing=%.1lf&altitude=%.1lf"
-                      "&accuracy=%.1lf",
-                      prefix, sender, time, latitude, longitude, speed, bearing, static_cast<double>(gps.altitude),
-                      accuracy);
-    else
-        std::snprintf(query, sizeof query,
-                      "?id=%s%05u&timestamp=%lu&lat=%.6lf&lon=%.6lf&speed=%.1lf&bearing=%.1lf&accuracy=%.1lf", prefix,
-                      sender, time, latitude, longitude, speed, bearing, accuracy);
-    return std::string(query);
+    if (gps.altitude > kAltitudeUnknownAtOrBelow) {
+        std::snprintf(query, sizeof query, "&altitude=%.1lf", static_cast<double>(gps.altitude));
+        text += query;
+    }
+    std::snprintf(query, sizeof query, "&accuracy=%.1lf", gps.accuracy * 0.1);
+    return text + query;
+}
+
+bool traccarPositionUnsafe(const std::uint8_t* payload24)
+{
+    const GpsPayload gps = GpsPayload::fromBytes(payload24);
+    return gps.fixTime != 0 && gpsPositionCheckOk(payload24) &&
+           !positionOnGlobe(gps.latitude * kGpsDegreesPerUnit, gps.longitude * kGpsDegreesPerUnit);
 }
 
 int TraccarReporter::reportToTraccar(const Settings& settings, const Msg_header& header, const MessageBody& body,
@@ -75,9 +83,37 @@ int TraccarReporter::reportToTraccar(const Settings& settings, const Msg_header&
         return kTraccarQueueFull;
     const std::optional<std::string> query = traccarQuery(sender, body.data());
     if (!query)
-        return kTraccarNoPosition;
+        return traccarPositionUnsafe(body.data()) ? kTraccarUnsafePosition : kTraccarNoPosition;
     queue_.push(*query, static_cast<int>(sender));
     return 0;
+}
+
+TraccarDelivery sendTraccarQuery(const TraccarServer& server, const std::string& query, int sender, SockWork& sock,
+                                 const NetLineSink& sink, const ExchangeTiming& timing,
+                                 const AttemptListener& attempts)
+{
+    char tag[32];
+    std::snprintf(tag, sizeof tag, "Traccar crvg%05u", static_cast<unsigned>(sender));
+    const std::string port = std::to_string(server.port);
+    const std::string request = getRequest(server, port, query);
+    AttemptResult result;
+    for (int attempt = 0; attempt < 2 && !result.ok; ++attempt) {
+        result = httpAttempt(sock, server.host, port, request, tag, sink, timing);
+        if (attempts)
+            attempts({"traccar", server.host + ":" + port, result.ok,
+                      result.answered() ? std::optional<int>(result.code) : std::nullopt, result.line, query, sender});
+        std::this_thread::sleep_for(timing.pause);
+    }
+    if (!result.ok) {
+        // No answer, or 5xx from a proxy in front of it: the server may only
+        // be away for now. Any other answer refuses this report for good.
+        const bool away = !result.answered() || (result.code >= 500 && result.code <= 599);
+        return away ? TraccarDelivery::Unreachable : TraccarDelivery::Rejected;
+    }
+    std::this_thread::sleep_for(timing.pause);
+    if (sink)
+        sink(">>> http://" + server.host + ":" + port + server.path + query + "\r\n");
+    return TraccarDelivery::Delivered;
 }
 
 int sendNextTraccarReport(TraccarQueue& queue, SockWork& sock, const GatewaySettings& settings,
@@ -87,27 +123,10 @@ int sendNextTraccarReport(TraccarQueue& queue, SockWork& sock, const GatewaySett
     int sender = 0;
     if (!queue.pop(query, sender))
         return 0;
-    char tag[32];
-    std::snprintf(tag, sizeof tag, "Traccar crvg%05u", static_cast<unsigned>(sender));
-
     int accepted = 0;
     for (const TraccarServer& server : settings.traccar) {
-        if (!server.enabled)
-            continue;
-        const std::string port = std::to_string(server.port);
-        const std::string request = getRequest(server, port, query);
-        bool ok = httpAttempt(sock, server.host, port, request, tag, sink, timing);
-        std::this_thread::sleep_for(timing.pause);
-        if (!ok) {
-            ok = httpAttempt(sock, server.host, port, request, tag, sink, timing);
-            std::this_thread::sleep_for(timing.pause);
-        }
-        if (!ok)
-            continue;
-        ++accepted;
-        std::this_thread::sleep_for(timing.pause);
-        if (sink)
-            sink(">>> http://" + server.host + ":" + port + server.path + query + "\r\n");
+        if (server.enabled && sendTraccarQuery(server, query, sender, sock, sink, timing) == TraccarDelivery::Delivered)
+            ++accepted;
     }
     return accepted;
 }

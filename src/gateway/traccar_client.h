@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "gateway/gateway_report.h"
 #include "gateway/gateway_settings.h"
 #include "gateway/http_answer.h"
 #include "gateway/packet_ring.h"
@@ -20,13 +21,18 @@ inline constexpr int kTraccarNoServer = -100;
 inline constexpr int kTraccarDemoLimit = -101;
 inline constexpr int kTraccarQueueFull = -102;
 inline constexpr int kTraccarNoPosition = -1;
+inline constexpr int kTraccarUnsafePosition = -3;  // a checked position off the globe
 inline constexpr unsigned kFirstDemoSender = 65000;
 inline constexpr int kDemoReportsMax = 501;  // per run
 
 // The query for a 24-byte GPS payload from `sender`, or nothing when the
 // payload holds no usable position (fix time 0 or position check wrong).
-// A damaged motion block only leaves out speed, bearing, altitude, accuracy.
+// A damaged motion block only leaves out speed, bearing, altitude, accuracy;
+// an implausible speed or course only speed and bearing. A position off the
+// globe gives nothing.
 std::optional<std::string> traccarQuery(unsigned sender, const std::uint8_t* payload24);
+// The payload's position passed its check but lies off the globe.
+bool traccarPositionUnsafe(const std::uint8_t* payload24);
 
 // Main thread: queues the reports; it counts the demo senders' reports.
 class TraccarReporter {
@@ -34,7 +40,7 @@ public:
     explicit TraccarReporter(TraccarQueue& queue) : queue_(queue) {}
 
     // 0 queued, -100 no server enabled, -101 demo limit reached, -102 queue
-    // full, -1 no usable position. Only the header's sender and the body are
+    // full, -1 no usable position, -3 a position off the globe. Only the header's sender and the body are
     // used: a position is reported whatever the body check says.
     int reportToTraccar(const Settings& settings, const Msg_header& header, const MessageBody& body,
                         const std::string& speedLabel, double errorRate, int faultCount);
@@ -46,9 +52,21 @@ private:
     int demoReports_ = 0;
 };
 
-// Network thread: takes the oldest query off the queue and sends it to each
-// enabled server (of the settings now). Returns how many servers took it;
-// 0 also when the queue was empty.
+enum class TraccarDelivery {
+    Delivered,
+    Rejected,     // answered twice, neither 2xx nor 5xx: it will not take it later either
+    Unreachable,  // no answer (or 5xx): worth keeping for a later try
+};
+
+// Gateway worker: one query to one server, with one retry; each attempt also
+// goes to `attempts`.
+TraccarDelivery sendTraccarQuery(const TraccarServer& server, const std::string& query, int sender, SockWork& sock,
+                                 const NetLineSink& sink, const ExchangeTiming& timing = {},
+                                 const AttemptListener& attempts = {});
+
+// Takes the oldest query off the queue and sends it to each enabled server
+// (of the settings now). Returns how many servers took it; 0 also when the
+// queue was empty.
 int sendNextTraccarReport(TraccarQueue& queue, SockWork& sock, const GatewaySettings& settings,
                           const NetLineSink& sink, const ExchangeTiming& timing = {});
 

@@ -64,6 +64,17 @@ std::size_t ReceiveLog::dropOldLines()
         removed += firstBreak + 1;
         --lines_;
     }
+    while (text_.size() > kMaxBytes) {
+        // A whole line only when text follows its break: what was just
+        // appended is never taken away again.
+        const std::size_t firstBreak = text_.find('\n');
+        const bool wholeLine = firstBreak != std::string::npos && firstBreak + 1 < text_.size();
+        const std::size_t cut = wholeLine ? firstBreak + 1 : text_.size() - kMaxBytes;
+        text_.erase(0, cut);
+        removed += cut;
+        if (wholeLine)
+            --lines_;
+    }
     return removed;
 }
 
@@ -109,6 +120,14 @@ void ReceiveLog::putRxChar(unsigned char c)
     }
     if (end)
         rollDailyRawLog();
+}
+
+void ReceiveLog::messageEnded()
+{
+    RxTextChange change;
+    change.messageEnded = true;
+    if (onChange_)
+        onChange_(change);
 }
 
 void ReceiveLog::rawLogNewLine()

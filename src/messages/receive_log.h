@@ -17,16 +17,21 @@ class MessageBoxes;
 
 // One change of the window text: bytes removed from the front (old lines),
 // then bytes appended at the end; or, when replaced is set, the whole new
-// text in appended.
+// text in appended. messageEnded marks the end of a finished message as the
+// decoder reported it (no text with it), never text that only looks so.
 struct RxTextChange {
     std::size_t removedFromFront = 0;
     std::string appended;
     bool replaced = false;
+    bool messageEnded = false;
 };
 
 class ReceiveLog : public RxTextSink {
 public:
     static constexpr int kMaxLines = 30;
+    // Decoded text has no line breaks: without gateway lines the line limit
+    // alone would let the text grow for as long as the station runs.
+    static constexpr std::size_t kMaxBytes = 64 * 1024;
     static constexpr const char* kStartText = "Veltrin 1.11\n";
 
     ReceiveLog(const Settings& settings, MessageBoxes& boxes);
@@ -36,6 +41,7 @@ public:
 
     void putRxChar(unsigned char c) override;
     void rawLogNewLine() override;
+    void messageEnded() override;
     // Replaces the window text (not logged), e.g. by a start-up notice.
     void replaceText(const std::string& text);
 
@@ -49,7 +55,8 @@ public:
     bool rawLogOpen() const { return log_ != nullptr; }
 
     // The window text: Windows-1251, lines separated by '\n' (a CR is not
-    // kept in the window, only in the log), at most kMaxLines lines.
+    // kept in the window, only in the log), at most kMaxLines lines and
+    // kMaxBytes bytes.
     const std::string& text() const { return text_; }
     // Called after every change of text().
     void setTextChangedHandler(std::function<void(const RxTextChange&)> handler);
@@ -59,7 +66,9 @@ public:
 
 private:
     void showInWindow(unsigned char c);
-    // Removes lines from the front down to kMaxLines; returns the bytes removed.
+    // Removes lines from the front down to kMaxLines, then (whole lines
+    // while text follows the first break, else bytes) down to kMaxBytes;
+    // returns the bytes removed.
     std::size_t dropOldLines();
     bool endMarkerSeen() const;
 

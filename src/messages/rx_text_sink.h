@@ -9,6 +9,8 @@ public:
     virtual void putRxChar(unsigned char c) = 0;
     // CR LF into the raw log only.
     virtual void rawLogNewLine() = 0;
+    // A finished message's text has ended (after its "{end}").
+    virtual void messageEnded() {}
     // The bytes of a zero-terminated text, one by one.
     void appendRxText(const char* text)
     {

@@ -88,8 +88,11 @@ void MessageAssembly::AppendBlock(const std::uint8_t block[kBlockBytes], bool la
         for (int i = 0; i < kBlockBytes; ++i)
             rx_->putRxChar(block[i] < 0x20 ? '_' : block[i]);
     }
-    if (last)
+    if (last) {
         RxText("{end}");
+        if (rx_)
+            rx_->messageEnded();
+    }
 
     if (msgState_ == 0) {
         if (weak)

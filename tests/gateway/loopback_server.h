@@ -37,6 +37,27 @@ inline int freeLoopbackUdpPort()
     return ntohs(a.sin_port);
 }
 
+// A listening TCP socket on address:port (0: any free port); -1 when the
+// address or port cannot be had. boundPort is the port it got.
+inline int openListener(const std::string& address, std::uint16_t port, std::uint16_t& boundPort)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int on = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    ::inet_pton(AF_INET, address.c_str(), &a.sin_addr);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd, 64) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    socklen_t length = sizeof a;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length);
+    boundPort = ntohs(a.sin_port);
+    return fd;
+}
+
 enum class Behaviour {
     Answer,          // send the reply and end it, record to the client's end, close
     AnswerKeepOpen,  // send the reply, never close (until the server ends)
@@ -60,22 +81,9 @@ public:
                             std::uint16_t port = 0)
         : script_(std::move(script))
     {
-        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        const int on = 1;
-        ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(port);
-        ::inet_pton(AF_INET, address.c_str(), &a.sin_addr);
-        if (::bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(listener_, 16) != 0) {
-            ::close(listener_);
-            listener_ = -1;
-            return;
-        }
-        socklen_t length = sizeof a;
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &length);
-        port_ = ntohs(a.sin_port);
-        acceptor_ = std::thread([this] { acceptLoop(); });
+        listener_ = openListener(address, port, port_);
+        if (listener_ != -1)
+            acceptor_ = std::thread([this] { acceptLoop(); });
     }
 
     ~LoopbackServer()

@@ -23,6 +23,8 @@ struct Position {
     std::int32_t latitude = 603979776;   // 56.25 degrees
     std::int32_t longitude = 402653184;  // 37.5 degrees
     std::int16_t altitude = 150;
+    std::uint16_t speed = 500;    // 0.1 km/h
+    std::uint16_t course = 9000;  // 0.01 degree
     bool motionOk = true;
     bool positionOk = true;
 };
@@ -33,8 +35,8 @@ MessageBody bodyOf(const Position& p)
     g.fixTime = p.fixTime;
     g.latitude = p.latitude;
     g.longitude = p.longitude;
-    g.speed = 500;
-    g.course = 9000;
+    g.speed = p.speed;
+    g.course = p.course;
     g.altitude = p.altitude;
     g.accuracy = 25;
     g.sealChecks();
@@ -80,6 +82,15 @@ TEST(TraccarQuery, Forms)
          "?id=crvg00001&timestamp=4294967295&lat=56.250000&lon=37.500000"},
         {"no fix time", 12345, {.fixTime = 0}, std::nullopt},
         {"position block damaged", 12345, {.positionOk = false}, std::nullopt},
+        // Checked, yet not a place on earth: no gateway gets it.
+        {"latitude beyond 90", 12345, {.latitude = 966368715}, std::nullopt},
+        {"longitude beyond -180", 12345, {.longitude = -1932736357}, std::nullopt},
+        {"speed 2000 km/h is kept", 12345, {.speed = 20000},
+         kQuery + "&speed=1079.9&bearing=90.0&altitude=150.0&accuracy=2.5"},
+        {"speed above 2000 km/h drops speed and bearing only", 12345, {.speed = 20001},
+         kQuery + "&altitude=150.0&accuracy=2.5"},
+        {"course above 360 drops speed and bearing only", 12345, {.course = 36001},
+         kQuery + "&altitude=150.0&accuracy=2.5"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -111,6 +122,7 @@ TEST(TraccarReporter, ResultCodes)
 
     EXPECT_EQ(rig.report(12345, {.fixTime = 0}), kTraccarNoPosition);
     EXPECT_EQ(rig.report(12345, {.positionOk = false}), kTraccarNoPosition);
+    EXPECT_EQ(rig.report(12345, {.latitude = 966368715}), kTraccarUnsafePosition);
     EXPECT_TRUE(rig.queue.empty());
 
     rig.settings.TccGateEnabled0 = 0;

@@ -85,7 +85,7 @@ TEST_F(DecoderTest, PacketsReadBackAsBuilt)
          [](DecoderTest& t) { return gateGps(t, "Hi", 12345, positionAt(-33.875, 151.2, 300, 500)); }, "Object",
          "CRVG12345", -33.875, 151.2, 5, 16, "(1.5Bd/2%)Hi"},
         {"object at the pole and the date line",
-         [](DecoderTest& t) { return gateGps(t, "", 12345, positionAt(-90.0, 180.0, 65535, 35999)); }, "Object",
+         [](DecoderTest& t) { return gateGps(t, "", 12345, positionAt(-90.0, 180.0, 20000, 35999)); }, "Object",
          "CRVG12345", -90.0, 180.0, 0, 999, "(1.5Bd/2%)"},
         {"minutes carried into the degrees",
          [](DecoderTest& t) { return gateGps(t, "", 12345, positionAt(56.9999999, -37.9999999, 0, 0)); }, "Object",

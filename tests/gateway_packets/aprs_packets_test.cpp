@@ -62,8 +62,12 @@ TEST_F(PositionTest, ReceivedPositionsBecomeTheseExactPackets)
          std::string(kHead) + "000/027(1.5Bd/2%)"},
         {"course and knots round half up", gpsMessage("", 12345, positionAt(56.25, 37.5, 1852, 4550)), 2.4, 0,
          std::string(kHead) + "046/100(1.5Bd/2%)"},
-        {"knots capped at 999", gpsMessage("", 12345, positionAt(56.25, 37.5, 65535, 0)), 2.4, 0,
+        {"knots capped at 999", gpsMessage("", 12345, positionAt(56.25, 37.5, 20000, 0)), 2.4, 0,
          std::string(kHead) + "000/999(1.5Bd/2%)"},
+        {"speed above 2000 km/h drops the extension", gpsMessage("Hi", 12345, positionAt(56.25, 37.5, 20001, 0)),
+         2.4, 0, std::string(kHead) + "(1.5Bd/2%)Hi"},
+        {"course above 360 drops the extension", gpsMessage("Hi", 12345, positionAt(56.25, 37.5, 500, 36001)), 2.4,
+         0, std::string(kHead) + "(1.5Bd/2%)Hi"},
         {"minutes that would print 60 carry", gpsMessage("", 12345, positionAt(56.9999999, -37.9999999)), 2.4, 0,
          "N0CALL-PG>PG3039,TCPIP*:;CRVG12345*142213z5700.00NP03800.00Wa090/027(1.5Bd/2%)"},
         {"poles and date line", gpsMessage("", 12345, positionAt(-90.0, 180.0)), 2.4, 0,
@@ -125,15 +129,19 @@ TEST_F(PositionTest, UnusablePositionsQueueNothing)
     noTime.sealChecks();
     GpsPayload badPosition = examplePosition();
     badPosition.positionCheck ^= 0x8000;
-    const AirMessage rows[] = {
-        gpsMessage("Hi", 12345, noTime),
-        gpsMessage("Hi", 12345, badPosition),
-        gpsMessage("Hi", 12345, positionAt(90.01, 37.5)),
-        gpsMessage("Hi", 12345, positionAt(56.25, -180.01)),
-        gpsMessage("Hi", 65001, badPosition),
+    const struct {
+        AirMessage message;
+        int result;
+    } rows[] = {
+        {gpsMessage("Hi", 12345, noTime), kAprsNotUsable},
+        {gpsMessage("Hi", 12345, badPosition), kAprsNotUsable},
+        {gpsMessage("Hi", 65001, badPosition), kAprsNotUsable},
+        // Checked positions off the globe are refused as unsafe, not as damaged.
+        {gpsMessage("Hi", 12345, positionAt(90.01, 37.5)), kAprsUnsafePosition},
+        {gpsMessage("Hi", 12345, positionAt(56.25, -180.01)), kAprsUnsafePosition},
     };
-    for (const AirMessage& m : rows)
-        EXPECT_EQ(gate(m), kAprsNotUsable);
+    for (const auto& r : rows)
+        EXPECT_EQ(gate(r.message), r.result);
     EXPECT_TRUE(queue.empty());
 }
 
@@ -168,6 +176,11 @@ TEST_F(TextPacketTest, StatusAndCustomPacketsAndTheirResults)
          "N0CALL-10>APCRVG,TCPIP*:>" + std::string(199, 'f')},
         {"custom with the status delimiter", true, textMessage("#;N0CALL-10;>x"), kAprsWrongForm, ""},
         {"custom from a demo sender", true, textMessage("#:N0CALL-10:>x", 65535), kAprsDemoSender, ""},
+        // A pager user speaks for their own call only, never for another station.
+        {"custom in third-party form", true, textMessage("#:N0CALL-10:}W1AW>APRS,TCPIP,N0CALL-10*:>forged"),
+         kAprsWrongForm, ""},
+        {"custom with a brace later on", true, textMessage("#:N0CALL-10:>a}b"), kAprsQueued,
+         "N0CALL-10>APCRVG,TCPIP*:>a}b"},
     };
     for (const Row& r : rows) {
         const int result = r.custom ? builder.gateCustomPacket(r.message.header, r.message.body)
@@ -312,7 +325,7 @@ TEST_F(AllBuilders, AnyBytesFromTheAir)
                                builder.gateStatusReport(m.header, m.body), builder.gateCustomPacket(m.header, m.body)};
         for (const int r : results)
             ASSERT_TRUE(r == kAprsQueued || r == kAprsNotUsable || r == kAprsWrongForm || r == kAprsDemoSender ||
-                        r == kAprsQueueFull)
+                        r == kAprsQueueFull || r == kAprsUnsafePosition)
                 << r;
         for (const auto& [packet, station] : drain()) {
             ASSERT_LE(packet.size(), 254u);

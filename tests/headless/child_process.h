@@ -66,6 +66,7 @@ public:
     ChildProcess& operator=(const ChildProcess&) = delete;
 
     bool started() const { return pid_ > 0; }
+    pid_t pid() const { return pid_; }
     // Writes everything to the child's standard input; false when it stopped reading.
     bool write(const void* data, std::size_t size)
     {

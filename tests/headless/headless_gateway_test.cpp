@@ -129,5 +129,60 @@ TEST(HeadlessGateway, SilentServerDoesNotHoldTheShutdown)
     fs::remove_all(dir);
 }
 
+// A tracking server that takes connections and never answers holds back
+// none of the APRS-IS submissions; its reports are said to be left over
+// when the station is stopped. A body that holds the text "{end}" ends no
+// line on standard output: only the decoder's own end of a message does.
+TEST(HeadlessGateway, HungTraccarServerHoldsBackNoAprsPacket)
+{
+    const fs::path dir = fs::temp_directory_path() / ("veltrin-gateway-hung-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "work");
+    const std::string wav = (dir / "six.wav").string();
+    std::vector<std::string> args = {kBin + "/veltrin-gen", "-o", wav, "--quiet", "--trail", "1"};
+    for (int i = 0; i < 6; ++i) {
+        if (i > 0)
+            args.push_back("--message");
+        for (const std::string& a : {std::string("--type"), std::string("gps"), std::string("--from"),
+                                     std::to_string(300 + i), std::string("--lat"), std::to_string(50 + i),
+                                     std::string("--lon"), std::string("10"), std::string("--gps-time"),
+                                     std::string("2023-11-14T22:13:20Z"), std::string("--text"),
+                                     "at{end}" + std::to_string(i)})
+            args.push_back(a);
+    }
+    ChildProcess gen(args, (dir / "gen.out").string(), (dir / "gen.err").string());
+    ASSERT_EQ(gen.wait(60s), 0) << gen.err();
+
+    test::LoopbackServer aprs({test::answer("HTTP/1.0 200 OK\r\n\r\n")}, "127.0.0.6", 8080);
+    ASSERT_TRUE(aprs.ok()) << "127.0.0.6:8080 is taken";
+    test::LoopbackServer hung({test::Reply{test::Behaviour::Silent, ""}});
+    ASSERT_TRUE(hung.ok());
+    std::ofstream(dir / "work" / "VELTRIN.INI")
+        << "[Veltrin]\r\nVeltrinEnabled=1\r\nAprsCall=N0CALL-PG\r\nAprsServer=127.0.0.6\r\n"
+        << "[TracCar]\r\nTccGateEnabled0=1\r\nTccServer0=127.0.0.1\r\nTccPort0=" << hung.port()
+        << "\r\nTccPath0=/\r\n";
+
+    ChildProcess run({kBin + "/veltrin", "--headless", "--workdir", (dir / "work").string(), "--audio", "wav:" + wav,
+                      "--fast"},
+                     (dir / "out.txt").string(), (dir / "err.txt").string());
+    for (int i = 0; i < 6000 && aprs.connections() < 6; ++i)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(aprs.connections(), 6) << run.err();
+    EXPECT_GE(hung.connections(), 1);
+    run.signal(SIGTERM);
+    EXPECT_EQ(run.wait(60s), 0) << run.err();
+
+    const std::string out = run.out();
+    std::size_t packetLines = 0;
+    for (std::size_t at = out.find("\n>>> N0CALL-PG>"); at != std::string::npos; at = out.find("\n>>> N0CALL-PG>", at + 1))
+        ++packetLines;
+    EXPECT_EQ(packetLines, 6u) << out;
+    for (int i = 0; i < 6; ++i)  // the forged end marker stays inside its message's line
+        EXPECT_NE(out.find("at{end}" + std::to_string(i)), std::string::npos) << out;
+    EXPECT_EQ(out.find("at{end}\n"), std::string::npos) << out;
+    EXPECT_NE(run.err().find("Traccar reports left unsent"), std::string::npos) << run.err();
+    fs::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace veltrin

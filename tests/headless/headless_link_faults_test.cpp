@@ -176,8 +176,8 @@ TEST_F(HeadlessLinkFaults, GatewayServersThatResetOrAnswerGarbage)
     EXPECT_EQ(reset.connections(), 1);
     EXPECT_EQ(garbage.connections(), 1);
     ASSERT_EQ(good.requests().size(), 1u);
-    EXPECT_EQ(traccarGarbage.connections(), 2);  // one retry each
-    EXPECT_EQ(traccarReset.connections(), 2);
+    EXPECT_EQ(traccarGarbage.connections(), 2);  // one retry, then the report is refused for good
+    EXPECT_GE(traccarReset.connections(), 2);    // no answer: the report is kept and tried again
     const std::string out = run->out();
     auto count = [&](const std::string& line) {
         std::size_t n = 0;
@@ -189,15 +189,20 @@ TEST_F(HeadlessLinkFaults, GatewayServersThatResetOrAnswerGarbage)
     EXPECT_EQ(count(">>> CRVG12345 - Error! Answer Code -1 \n"), 1u) << out;
     EXPECT_EQ(count(">>> CRVG12345 - OK! Answer Code 204 \n"), 1u) << out;
     EXPECT_EQ(count(">>> Traccar crvg12345 - Error! Answer Code 0 \n"), 2u) << out;
-    EXPECT_EQ(count(">>> Traccar crvg12345 - Too short answer! (0)\n"), 2u) << out;
+    EXPECT_EQ(count("Traccar report lost (server 1 refused it)"), 1u) << out;
+    EXPECT_GE(count(">>> Traccar crvg12345 - Too short answer! (0)\n"), 2u) << out;
+    EXPECT_EQ(count("Traccar server 2 (127.0.0.1:" + std::to_string(traccarReset.port()) + ") does not answer"), 1u)
+        << out;
+    EXPECT_EQ(count("1 Traccar reports for server 2 lost (not sent before shutdown)"), 1u) << out;
     EXPECT_EQ(count(">>> http://"), 0u) << out;  // no Traccar server took it
+    EXPECT_NE(run->err().find("0 APRS packets and 1 Traccar reports left unsent"), std::string::npos) << run->err();
     // The position file, its copy in the beacon folder and the KML.
     EXPECT_EQ(storedFiles(work()).size(), 3u) << names(storedFiles(work()));
 }
 
-// Servers that take the request and never answer hold the network thread
-// for up to 42 s an attempt; reception goes on meanwhile, and SIGTERM still
-// ends the station within its shutdown budget.
+// Servers that take the request and never answer hold their own gateway
+// for up to 15 s an attempt; reception and the other gateway go on
+// meanwhile, and SIGTERM still ends the station within its shutdown budget.
 TEST_F(HeadlessLinkFaults, StalledServersDoNotHoldReception)
 {
     using test::Behaviour;
@@ -222,7 +227,7 @@ TEST_F(HeadlessLinkFaults, StalledServersDoNotHoldReception)
     pcm = pcmOf(texts);
     ASSERT_TRUE(run->write(pcm.data(), pcm.size()));
     EXPECT_TRUE(waitFor([&] { return storedFiles(work()).size() == 5; }, 30s)) << names(storedFiles(work()));
-    EXPECT_EQ(aprs.connections(), 0);  // still behind the Traccar attempt
+    EXPECT_EQ(aprs.connections(), 1);  // not behind the Traccar attempt
     const auto asked = std::chrono::steady_clock::now();
     run->signal(SIGTERM);
     EXPECT_EQ(run->wait(40s), 0) << run->err();

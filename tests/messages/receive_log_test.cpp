@@ -71,6 +71,21 @@ TEST_F(ReceiveLogTest, WindowKeepsThirtyLines)
     EXPECT_FALSE(log->rawLogOpen());  // nothing to log before the first roll
 }
 
+TEST_F(ReceiveLogTest, WindowKeepsSixtyFourKibibytesWithoutLineBreaks)
+{
+    // Decoded text never breaks a line: weeks of it must not pile up.
+    const std::string block(1000, 'x');
+    for (int i = 0; i < 70; ++i)
+        log->appendRxText(block.c_str());
+    EXPECT_EQ(log->text().size(), ReceiveLog::kMaxBytes);
+    EXPECT_EQ(log->text().find('\n'), std::string::npos);  // the start line went first
+    EXPECT_EQ(mirror, log->text());
+    log->appendRxText("\r\n>>> a gateway line\r\n");
+    log->appendRxText(block.c_str());
+    EXPECT_LE(log->text().size(), ReceiveLog::kMaxBytes);
+    EXPECT_EQ(mirror, log->text());
+}
+
 TEST_F(ReceiveLogTest, ReplacedTextIsShownNotLoggedAndStillLimited)
 {
     log->rollDailyRawLog();
