@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "config/version.h"
 #include "messages/browser_port.h"
 #include "messages/rx_text_sink.h"
 
@@ -27,7 +28,7 @@ struct RxTextChange {
 class ReceiveLog : public RxTextSink {
 public:
     static constexpr int kMaxLines = 30;
-    static constexpr const char* kStartText = "Veltrin 1.11\n";
+    static constexpr const char* kStartText = "Veltrin " VELTRIN_VERSION "\n";
 
     ReceiveLog(const Settings& settings, MessageBoxes& boxes);
     ~ReceiveLog() override;

@@ -73,6 +73,10 @@ std::string parseDecodeOptions(int argc, const char* const argv[], DecodeOptions
             options.help = true;
             continue;
         }
+        if (opt == "--version") {
+            options.version = true;
+            continue;
+        }
         if (opt == "--json" || opt == "--lsb" || opt == "--utc" || opt == "--enhanced") {
             if (hasInlineValue)
                 return opt + " takes no value";
@@ -114,7 +118,7 @@ std::string parseDecodeOptions(int argc, const char* const argv[], DecodeOptions
     }
     if (options.hasStartTime && !parseDateTime(startTimeText, options.utc, options.startTime))
         return "--start-time needs \"YYYY-MM-DD hh:mm:ss\"";
-    if (!options.help && options.files.empty())
+    if (!options.help && !options.version && options.files.empty())
         return "no file to decode";
     return {};
 }
@@ -146,6 +150,7 @@ Options:
                        clock runs with the audio (default: the system clock)
   --utc                with --store: times in UTC (also for --start-time)
   -h, --help           this text
+  --version            the program's name and version
 
 JSON keys: file, speed, type, flags, recipient, sender, msgNumber, length,
 bodyCrc, body (hex of the first length bytes), correctedErrors, symbolCount,
