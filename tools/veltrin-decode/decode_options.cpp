@@ -133,6 +133,12 @@ and prints one line per finished message. Files of 8- or 16-bit PCM at
 12000, 24000 or 48000 Hz are read; of several channels the first one.
 Every file starts with freshly set-up decoders.
 
+A line gives the header's verdict, then the message text (bytes other than
+printable ASCII as \xNN); for a GPS message its position as the message
+file shows it, "GPS YYYY-MM-DD hh:mm:ssZ LAT LON SPEED km/h COURSE deg"
+with the altitude in metres when known (fix time in UTC), or "position
+damaged" or "motion damaged" when a check fails, then its text.
+
 Options:
   --sampling-freq HZ   calibrated rate of the sound card that made the
                        recording (default 48000.0)
