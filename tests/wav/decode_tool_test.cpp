@@ -170,6 +170,16 @@ TEST(DecodeTool, RecordingsGiveExactlyTheirMessages)
     }
 }
 
+// One recording of one message per case, from the case's veltrin-gen options.
+template <class Cases>
+ToolRun generateCases(const Cases& cases, const std::string& wav, const TempDir& dir)
+{
+    std::string args = "--quiet -o '" + wav + "'";
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        args += (i == 0 ? " " : " --message ") + cases[i].genArgs;
+    return runTool("veltrin-gen", args, dir);
+}
+
 std::string repeated(const std::string& s, int times)
 {
     std::string out;
@@ -212,10 +222,7 @@ TEST(DecodeTool, JsonGivesTheTextAsStoredAndThePositionOfGeneratedMessages)
     };
     TempDir dir;
     const std::string wav = dir.file("content.wav");
-    std::string genArgs = "--quiet -o '" + wav + "'";
-    for (std::size_t i = 0; i < cases.size(); ++i)
-        genArgs += (i == 0 ? " " : " --message ") + cases[i].genArgs;
-    const ToolRun gen = runTool("veltrin-gen", genArgs, dir);
+    const ToolRun gen = generateCases(cases, wav, dir);
     ASSERT_EQ(gen.status, 0) << gen.err;
 
     const std::string store = dir.file("station");
@@ -269,10 +276,7 @@ TEST(DecodeTool, PlainLineShowsThePositionAndCommentOfAGpsMessage)
     };
     TempDir dir;
     const std::string wav = dir.file("gps.wav");
-    std::string genArgs = "--quiet -o '" + wav + "'";
-    for (std::size_t i = 0; i < cases.size(); ++i)
-        genArgs += (i == 0 ? " " : " --message ") + cases[i].genArgs;
-    const ToolRun gen = runTool("veltrin-gen", genArgs, dir);
+    const ToolRun gen = generateCases(cases, wav, dir);
     ASSERT_EQ(gen.status, 0) << gen.err;
 
     const ToolRun r = runTool("veltrin-decode", "'" + wav + "'", dir);
