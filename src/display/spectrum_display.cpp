@@ -1,6 +1,6 @@
 #include "display/spectrum_display.h"
 
-#include <cmath>
+#include <algorithm>
 
 #include "config/app_state.h"
 #include "config/settings.h"
@@ -17,7 +17,6 @@ SpectrumDisplay::SpectrumDisplay(Settings& settings, AppState& state, DecoderSha
       state_(state),
       shared_(shared),
       decoders_(decoders),
-      panels_(panels),
       port_(port),
       fifoCount_(std::move(fifoCount)),
       tuning_(settings, state, decoders, panels, port)

@@ -74,7 +74,6 @@ private:
     AppState& state_;
     DecoderShared& shared_;
     std::array<TIfsk16Decoder*, 4> decoders_;
-    StatusPanels& panels_;
     DisplayPort& port_;
     std::function<int()> fifoCount_;
     Tuning tuning_;
