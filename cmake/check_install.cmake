@@ -4,12 +4,12 @@
 # the messages of the installed sample recording.
 #
 #   cmake -DBUILD=<build dir> -DSOURCE=<source dir> -DBINDIR=bin -DDATADIR=share
-#         -DWITH_WINDOW=0|1 -DXMLLINT=<path> [-DDESKTOP_FILE_VALIDATE=<path>]
+#         -DVERSION=<project version> -DWITH_WINDOW=0|1 -DXMLLINT=<path> [-DDESKTOP_FILE_VALIDATE=<path>]
 #         -P check_install.cmake
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/sample_messages.cmake)
 
-foreach(required BUILD SOURCE BINDIR DATADIR)
+foreach(required BUILD SOURCE BINDIR DATADIR VERSION)
   if(NOT DEFINED ${required})
     message(FATAL_ERROR "-D${required}=... is required")
   endif()
@@ -59,8 +59,15 @@ foreach(file IN LISTS expected)
     fail("missing after installing: ${file}")
   endif()
 endforeach()
-# The tools run from where they were installed (the window needs a display).
+# Every program runs from where it was installed and knows its version,
+# veltrin without a display too.
 run("veltrin-gen --help" "${bindir}/veltrin-gen" --help)
+foreach(program IN LISTS programs)
+  run("${program} --version" "${bindir}/${program}" --version)
+  if(NOT run_out STREQUAL "${program} ${VERSION}\n")
+    fail("${program} --version printed '${run_out}', not '${program} ${VERSION}'")
+  endif()
+endforeach()
 
 # F1 in the build tree finds the manual beside the program.
 file(SHA256 "${SOURCE}/docs/manual/Veltrin.html" manual_hash)

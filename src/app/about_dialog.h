@@ -3,11 +3,13 @@
 // an OK button.
 #include <QDialog>
 
+#include "config/version.h"
+
 namespace veltrin {
 
 class Shell;
 
-inline constexpr const char* kAboutVersionText = "Veltrin  V1.11";
+inline constexpr const char* kAboutVersionText = "Veltrin  V" VELTRIN_VERSION;
 inline constexpr const char* kMakerHomePage = "https://veltrin.example.org/";
 inline constexpr const char* kMakerMail = "mailto:veltrin@example.org";
 inline constexpr const char* kDonationPage = "https://veltrin.example.org/donate";

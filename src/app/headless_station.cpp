@@ -29,9 +29,12 @@ namespace {
 constexpr auto kGatewayDrainLimit = std::chrono::seconds(30);
 
 const char kUsage[] =
-    "Usage: veltrin --headless [OPTION]... [/S<rate>]\n"
-    "Runs the receiving station without a window: no display is needed.\n"
+    "Usage: veltrin [OPTION]... [/S<rate>]\n"
+    "       veltrin --headless [OPTION]... [/S<rate>]\n"
+    "Without --headless: the receiving station in its window (needs a display).\n"
+    "With --headless: the same station without a window; no display is needed.\n"
     "\n"
+    "  --headless         run the station without a window\n"
     "  --workdir DIR      the working directory (created when missing); without it\n"
     "                     the current directory when it holds VELTRIN.INI, else the\n"
     "                     DefaultDir of ~/.config/veltrin/registry.ini, else the\n"
@@ -54,7 +57,11 @@ const char kUsage[] =
     "  --list-ports       the COM numbers of the settings and the devices they stand\n"
     "                     for (with the Ports section of VELTRIN.INI), then exit\n"
     "  --help             this text\n"
+    "  --version          the program's name and version\n"
     "  /S<rate>           the calibrated sampling rate of the sound card, in Hz\n"
+    "\n"
+    "The window takes --audio, --fast, --enhanced and /S<rate> (and Qt's own\n"
+    "options such as -platform NAME); the other options are for --headless.\n"
     "\n"
     "Receive-window text goes to standard output (UTF-8). Message boxes go to\n"
     "standard error as \"caption: text\", status-bar panel changes as \"panel N: text\",\n"
@@ -64,7 +71,8 @@ const char kUsage[] =
     "queues are sent.\n"
     "\n"
     "Exit status: 0 after a normal shutdown, 64 bad command line, 66 the audio\n"
-    "input could not be used, 73 the working directory cannot be used.\n";
+    "input could not be used, 69 no display for the window (without --headless),\n"
+    "73 the working directory cannot be used.\n";
 
 // The station's ports on the standard streams.
 class HeadlessFace : public StatusPanels, public MessageBoxes {
@@ -169,15 +177,6 @@ void listComPorts()
 
 }  // namespace
 
-bool wantsHeadless(int argc, const char* const* argv)
-{
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--headless") == 0)
-            return true;
-    }
-    return false;
-}
-
 const char* headlessUsageText()
 {
     return kUsage;
@@ -185,6 +184,9 @@ const char* headlessUsageText()
 
 std::string parseHeadlessOptions(int argc, const char* const* argv, HeadlessOptions& options)
 {
+    // Past a bad argument the others are still read, so that --help and
+    // --version are honoured wherever they stand.
+    std::string error;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         std::string* value = nullptr;
@@ -192,6 +194,8 @@ std::string parseHeadlessOptions(int argc, const char* const* argv, HeadlessOpti
             options.headless = true;
         else if (arg == "--help" || arg == "-h")
             options.help = true;
+        else if (arg == "--version")
+            options.version = true;
         else if (arg == "--list-ports")
             options.listPorts = true;
         else if (arg == "--fast")
@@ -212,13 +216,13 @@ std::string parseHeadlessOptions(int argc, const char* const* argv, HeadlessOpti
             value = &options.recordFile;
         else if (!arg.empty() && arg[0] == '/')
             options.slashOptions += (options.slashOptions.empty() ? "" : " ") + arg;
-        else
-            return "unknown argument '" + arg + "'";
-        if (value) {
-            if (!takeValue(argc, argv, i, *value) || value->empty())
-                return "option '" + arg + "' needs a value";
-        }
+        else if (error.empty())
+            error = "unknown argument '" + arg + "'";
+        if (value && (!takeValue(argc, argv, i, *value) || value->empty()) && error.empty())
+            error = "option '" + arg + "' needs a value";
     }
+    if (!error.empty())
+        return error;
     if (!options.startTime.empty()) {
         std::time_t t = 0;
         if (!parseDateTime(options.startTime, options.utc, t))

@@ -13,6 +13,7 @@ namespace veltrin {
 struct HeadlessOptions {
     bool headless = false;    // --headless was given
     bool help = false;
+    bool version = false;     // --version
     bool listPorts = false;   // --list-ports
     std::string workdir;      // --workdir DIR
     std::string audio;        // --audio SOURCE
@@ -30,11 +31,8 @@ inline constexpr int kHeadlessExitUsage = 64;
 inline constexpr int kHeadlessExitNoAudio = 66;     // the audio input could not be used
 inline constexpr int kHeadlessExitCantCreate = 73;  // the working directory cannot be used
 
-// True when the arguments ask for the headless station (so the window is
-// not created at all).
-bool wantsHeadless(int argc, const char* const* argv);
-
-// Returns an error text for the usage message, empty on success.
+// Reads the options of both faces (the window ignores an error). Returns an
+// error text for the usage message, empty on success.
 std::string parseHeadlessOptions(int argc, const char* const* argv, HeadlessOptions& options);
 const char* headlessUsageText();
 

@@ -1,4 +1,5 @@
-// Program entry: the window, or with --headless the station without one.
+// Program entry: the window, or with --headless the station without one;
+// --help and --version, and no display, without Qt.
 // The station (and with it the process-wide objects) exists before the main
 // window and is destroyed after it.
 #include <QApplication>
@@ -11,6 +12,8 @@
 #include "app/headless_station.h"
 #include "app/rx_form.h"
 #include "app/station.h"
+#include "app/window_display.h"
+#include "config/version.h"
 #include "platform/platform_qt.h"
 
 namespace {
@@ -60,14 +63,25 @@ int runWindow(int argc, char** argv)
 int main(int argc, char** argv)
 {
     using namespace veltrin;
-    if (!wantsHeadless(argc, argv))
-        return runWindow(argc, argv);
     std::setlocale(LC_ALL, "C");
+    // The options are read before Qt is touched: --help, --version and the
+    // headless station work where no display is.
     HeadlessOptions options;
     const std::string error = parseHeadlessOptions(argc, argv, options);
     if (options.help) {
         std::fputs(headlessUsageText(), stdout);
         return 0;
+    }
+    if (options.version) {
+        std::printf("veltrin %s\n", kVeltrinVersion);
+        return 0;
+    }
+    if (!options.headless) {
+        if (!windowCanOpen(DisplayEnvironment::current(argc, argv))) {
+            std::fputs(noDisplayText(), stderr);
+            return kExitNoDisplay;
+        }
+        return runWindow(argc, argv);
     }
     if (!error.empty()) {
         std::fprintf(stderr, "veltrin: %s\n\n%s", error.c_str(), headlessUsageText());

@@ -1,6 +1,6 @@
 #include "display/spectrum_display.h"
 
-#include <cmath>
+#include <algorithm>
 
 #include "config/app_state.h"
 #include "config/settings.h"
@@ -17,7 +17,6 @@ SpectrumDisplay::SpectrumDisplay(Settings& settings, AppState& state, DecoderSha
       state_(state),
       shared_(shared),
       decoders_(decoders),
-      panels_(panels),
       port_(port),
       fifoCount_(std::move(fifoCount)),
       tuning_(settings, state, decoders, panels, port)
@@ -61,7 +60,7 @@ void SpectrumDisplay::DrawWaterfall()
     placeMarkers(geometry, h);
     ++linesDrawn_;
     port_.waterfallChanged();
-    showTunedFrequency();
+    tuning_.showTunedFrequency();
     drawing_ = false;
 }
 
@@ -94,31 +93,9 @@ void SpectrumDisplay::placeMarkers(const DisplayGeometry& geometry, int height)
     }
 }
 
-void SpectrumDisplay::showTunedFrequency()
-{
-    const TIfsk16Decoder* speed1 = decoders_[0];
-    if (!speed1)
-        return;
-    const double m = std::floor((speed1->bandLo() + speed1->bandHi()) * 500.0 + 0.5);
-    if (!std::isfinite(m) || std::fabs(m) > 1e15)
-        return;
-    const auto milli = static_cast<long long>(m);
-    if (panel2Shown_ && milli == panel2Milli_)
-        return;
-    panel2Shown_ = true;
-    panel2Milli_ = milli;
-    panels_.setPanelText(2, tunedFrequencyText(milli));
-}
-
 void SpectrumDisplay::UpdateLamps()
 {
     lamps_.update(shared_.StatusMasks, port_);
-}
-
-std::string tunedFrequencyText(long long milliHz)
-{
-    const long long whole = milliHz >= 0 ? (milliHz + 500) / 1000 : -((-milliHz + 500) / 1000);
-    return (whole == 0 ? std::string() : std::to_string(whole)) + " Hz";
 }
 
 }  // namespace veltrin

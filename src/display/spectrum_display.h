@@ -69,13 +69,11 @@ public:
 
 private:
     void placeMarkers(const DisplayGeometry& geometry, int height);
-    void showTunedFrequency();
 
     Settings& settings_;
     AppState& state_;
     DecoderShared& shared_;
     std::array<TIfsk16Decoder*, 4> decoders_;
-    StatusPanels& panels_;
     DisplayPort& port_;
     std::function<int()> fifoCount_;
     Tuning tuning_;
@@ -85,13 +83,7 @@ private:
     std::vector<MarkerLine> markers_;
     std::vector<ScaleTick> scale_;
     bool drawing_ = false;
-    bool panel2Shown_ = false;
-    long long panel2Milli_ = 0;
     int linesDrawn_ = 0;
 };
-
-// "####" followed by " Hz": thousandths of a Hz rounded to whole Hz, half
-// away from zero; no digits for 0.
-std::string tunedFrequencyText(long long milliHz);
 
 }  // namespace veltrin

@@ -46,6 +46,7 @@ void Tuning::TuneTo(int hz)
             decoders_[static_cast<std::size_t>(i)]->SetCenterFreq(i < 2 ? static_cast<double>(hz) : kFastCentreHz);
     }
     panels_.setPanelText(1, std::to_string(settings_.displayCentre) + " Hz");
+    showTunedFrequency();
 }
 
 long long Tuning::tunedHz() const
@@ -86,6 +87,28 @@ void Tuning::FFTBoxMouseMove(int x, bool ctrl, bool leftButton)
     const double f = geometry().frequencyAt(x);
     if (withinLimits(f))
         TuneTo(static_cast<int>(std::floor(f + 0.5)));
+}
+
+void Tuning::showTunedFrequency()
+{
+    const TIfsk16Decoder* speed1 = decoders_[0];
+    if (!speed1)
+        return;
+    const double m = std::floor((speed1->bandLo() + speed1->bandHi()) * 500.0 + 0.5);
+    if (!std::isfinite(m) || std::fabs(m) > 1e15)
+        return;
+    const auto milli = static_cast<long long>(m);
+    if (panel2Shown_ && milli == panel2Milli_)
+        return;
+    panel2Shown_ = true;
+    panel2Milli_ = milli;
+    panels_.setPanelText(2, tunedFrequencyText(milli));
+}
+
+std::string tunedFrequencyText(long long milliHz)
+{
+    const long long whole = milliHz >= 0 ? (milliHz + 500) / 1000 : -((-milliHz + 500) / 1000);
+    return (whole == 0 ? std::string() : std::to_string(whole)) + " Hz";
 }
 
 }  // namespace veltrin

@@ -1,8 +1,10 @@
 #pragma once
-// Tuning: the one operation TuneTo, the step buttons and click-to-tune.
+// Tuning: the one operation TuneTo, the step buttons and click-to-tune, and
+// the status panels of the display centre (1) and the tuned frequency (2).
 // The speed-1 and speed-4 decoders follow the tuned frequency; speeds 16
 // and 32 always listen at 1710.9375 Hz.
 #include <array>
+#include <string>
 
 #include "config/settings.h"
 #include "display/display_geometry.h"
@@ -36,6 +38,10 @@ public:
     // Whether the speed-4 decoder's analysed band around f stays in 100 .. 3800 Hz.
     bool withinLimits(double f) const;
     DisplayGeometry geometry() const;
+    // Status panel 2: the speed-1 decoder's band centre, written when it
+    // changed. Every tuning shows it, so it is right before the first
+    // spectrum arrives; each waterfall line shows it again.
+    void showTunedFrequency();
 
 private:
     Settings& settings_;
@@ -43,6 +49,12 @@ private:
     std::array<TIfsk16Decoder*, 4> decoders_;
     StatusPanels& panels_;
     DisplayPort& port_;
+    bool panel2Shown_ = false;
+    long long panel2Milli_ = 0;
 };
+
+// "####" followed by " Hz": thousandths of a Hz rounded to whole Hz, half
+// away from zero; no digits for 0.
+std::string tunedFrequencyText(long long milliHz);
 
 }  // namespace veltrin

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "config/version.h"
 #include "messages/browser_port.h"
 #include "messages/rx_text_sink.h"
 
@@ -32,7 +33,7 @@ public:
     // Decoded text has no line breaks: without gateway lines the line limit
     // alone would let the text grow for as long as the station runs.
     static constexpr std::size_t kMaxBytes = 64 * 1024;
-    static constexpr const char* kStartText = "Veltrin 1.11\n";
+    static constexpr const char* kStartText = "Veltrin " VELTRIN_VERSION "\n";
 
     ReceiveLog(const Settings& settings, MessageBoxes& boxes);
     ~ReceiveLog() override;

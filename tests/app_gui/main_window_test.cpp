@@ -15,6 +15,7 @@
 
 #include "app/about_dialog.h"
 #include "config/interface_texts.h"
+#include "config/version.h"
 #include "gps/gps_service.h"
 #include "app/level_meter_widget.h"
 #include "app/net_text_ring.h"
@@ -54,7 +55,7 @@ TEST_F(WindowFixture, SmokeBuildsEveryControlMenuAndPanel)
     for (const char* name : controls)
         EXPECT_NE(w.findChild<QWidget*>(QString::fromLatin1(name)), nullptr) << name;
 
-    const char* panels[12] = {"D0", "1700 Hz", "170 Hz", "", "o: ?+?", "E=?", "", "D1", "", "", "Debug", "ExtMess"};
+    const char* panels[12] = {"D0", "1700 Hz", "1700 Hz", "", "o: ?+?", "E=?", "", "D1", "", "", "Debug", "ExtMess"};
     for (int i = 0; i < 12; ++i) {
         auto* label = w.findChild<QLabel*>(QStringLiteral("StatusPanel%1").arg(i));
         ASSERT_NE(label, nullptr) << i;
@@ -62,7 +63,7 @@ TEST_F(WindowFixture, SmokeBuildsEveryControlMenuAndPanel)
             EXPECT_EQ(label->text(), QString::fromLatin1(panels[i])) << i;
         }
     }
-    EXPECT_EQ(memoText(w).split(QLatin1Char('\n')).first(), QStringLiteral("Veltrin 1.11"));
+    EXPECT_EQ(memoText(w).split(QLatin1Char('\n')).first(), QStringLiteral("Veltrin " VELTRIN_VERSION));
 
     struct Item {
         const char* name;
@@ -456,7 +457,8 @@ TEST_F(WindowFixture, AboutBoxShowsVersionAndOpensLinksThroughTheShell)
     w.findChild<QAction*>(QStringLiteral("About1"))->trigger();
     TAbout* about = w.aboutBox();
     ASSERT_TRUE(pumpUntil([&] { return about->isVisible(); }));
-    EXPECT_EQ(about->findChild<QLabel*>(QStringLiteral("VersionLabel"))->text(), QStringLiteral("Veltrin  V1.11"));
+    EXPECT_EQ(about->findChild<QLabel*>(QStringLiteral("VersionLabel"))->text(),
+              QStringLiteral("Veltrin  V" VELTRIN_VERSION));
     auto* links = about->findChild<QLabel*>(QStringLiteral("LinksLabel"));
     emit links->linkActivated(QString::fromLatin1(kMakerHomePage));
     EXPECT_EQ(shell.last, kMakerHomePage);

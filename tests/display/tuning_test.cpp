@@ -17,6 +17,8 @@ TEST_F(DisplayTest, TuneToAMenuValueRecentresAndRedrawsTheWaterfall)
     EXPECT_EQ(settings.centreFreqMilliHz, 1700000);
     EXPECT_TRUE(state.fullRedraw);
     EXPECT_EQ(panels.text[1], "1700 Hz");
+    EXPECT_EQ(panels.text[2], "1700 Hz");  // before any spectrum is drawn
+    EXPECT_EQ(display.linesDrawn(), 0);
     for (int i = 0; i < 4; ++i) {
         const double centre = i < 2 ? 1700.0 : 1710.9375;
         EXPECT_DOUBLE_EQ((decoder(i).bandLo() + decoder(i).bandHi()) / 2, centre) << i;
@@ -75,6 +77,7 @@ TEST_F(DisplayTest, StepTuneStaysWithinTheLimitsOfTheSpeed4Band)
         display.TuneTo(c.from);
         display.StepTune(c.step);
         EXPECT_EQ(settings.centreFreqMilliHz, c.to * 1000) << c.from << " " << c.step;
+        EXPECT_EQ(panels.text[2], std::to_string(c.to) + " Hz") << c.from << " " << c.step;
     }
     EXPECT_DOUBLE_EQ((decoder(1).searchHi() - decoder(1).searchLo()) / 2, kHalfSearch4);
     // The tuned frequency is rounded from the thousandths before stepping.
@@ -99,6 +102,7 @@ TEST_F(DisplayTest, CtrlClickAndCtrlDragTuneToTheFrequencyUnderTheMouse)
     display.FFTBoxMouseDown(100, true, true);
     EXPECT_EQ(state.displayHoldTicks, 0);
     EXPECT_EQ(settings.centreFreqMilliHz, static_cast<int>(std::floor(g.frequencyAt(100) + 0.5)) * 1000);
+    EXPECT_EQ(panels.text[2], tunedFrequencyText(settings.centreFreqMilliHz));
     // Dragging retunes at every move.
     std::vector<int> tuned;
     for (int x = 100; x <= 140; x += 10) {

@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <map>
 #include <set>
 
@@ -116,6 +117,24 @@ TEST_F(DisplayWindow, FrequencyMenuButtonsAndBrightnessTuneAndShowInPanelOne)
     w.action(QStringLiteral("PreampX64"))->trigger();
     EXPECT_EQ(w.settings().waterfallGain, 64);
     EXPECT_TRUE(w.action(QStringLiteral("PreampX64"))->isChecked());
+}
+
+TEST_F(DisplayWindow, PanelTwoShowsTheTunedFrequencyFromTheStartWithoutAudio)
+{
+    // Not the default 1700 Hz, so that no text made for the panel's width passes.
+    std::ofstream(kSettingsFileName) << "[General]\r\nCenterFreq=1500\r\n";
+    TRxForm& w = open();
+    EXPECT_EQ(w.statusPanels().panelText(1), QStringLiteral("1500 Hz"));
+    EXPECT_EQ(w.statusPanels().panelText(2), QStringLiteral("1500 Hz"));
+    // Still no audio a while later: the panel keeps it, and follows a tuning.
+    QElapsedTimer waited;
+    waited.start();
+    pumpUntil([&] { return waited.elapsed() > 300; });
+    EXPECT_EQ(w.spectrumDisplay().linesDrawn(), 0);
+    EXPECT_EQ(w.statusPanels().panelText(2), QStringLiteral("1500 Hz"));
+    w.findChild<QPushButton*>(QStringLiteral("FreqP10Btn"))->click();
+    EXPECT_EQ(w.statusPanels().panelText(2), QStringLiteral("1510 Hz"));
+    EXPECT_EQ(w.spectrumDisplay().linesDrawn(), 0);
 }
 
 TEST_F(DisplayWindow, WaterfallAndScalePaintTheSpectrumMarkersAndTicks)

@@ -1,6 +1,7 @@
 // The receive window text and the raw daily log.
 #include <gtest/gtest.h>
 
+#include "config/version.h"
 #include "message_fixture.h"
 #include "messages/receive_log.h"
 
@@ -46,7 +47,7 @@ TEST_F(ReceiveLogTest, EndMarkerSplitAcrossCallsGetsATimeMarkAndIsFlushed)
     EXPECT_EQ(readFile(kLog15), "");  // still in the stream buffer
     log->appendRxText("d}");
     EXPECT_EQ(readFile(kLog15), "\r\n[5678>1234]{start}Hi{end}<12:34:56>\r\n");
-    EXPECT_EQ(log->text(), "Veltrin 1.11\n[5678>1234]{start}Hi{end}");
+    EXPECT_EQ(log->text(), "Veltrin " VELTRIN_VERSION "\n[5678>1234]{start}Hi{end}");
     EXPECT_EQ(mirror, log->text());
 }
 
@@ -63,7 +64,7 @@ TEST_F(ReceiveLogTest, WindowKeepsThirtyLines)
     for (int i = 1; i <= 28; ++i)
         log->appendRxText(("line " + std::to_string(i) + "\r\n").c_str());
     // Start line + 28 lines + the empty line being written: 30 lines.
-    EXPECT_EQ(log->text().substr(0, 13), "Veltrin 1.11\n");
+    EXPECT_EQ(log->text().rfind("Veltrin " VELTRIN_VERSION "\n", 0), 0u);
     log->appendRxText("line 29\r\n");
     EXPECT_EQ(log->text().substr(0, 7), "line 1\n");
     EXPECT_EQ(std::count(log->text().begin(), log->text().end(), '\n'), 29);
@@ -161,7 +162,7 @@ TEST_F(ReceiveLogTest, LogThatCannotBeOpenedIsNotRetriedThatDay)
     EXPECT_EQ(boxes.shown, (std::vector<std::string>{"Error|Can not create directory!", "File Error|File FOpen Error!"}));
     log->appendRxText("lost{end}");
     EXPECT_EQ(boxes.shown.size(), 2u);
-    EXPECT_EQ(log->text(), "Veltrin 1.11\nlost{end}");  // the window goes on
+    EXPECT_EQ(log->text(), "Veltrin " VELTRIN_VERSION "\nlost{end}");  // the window goes on
 
     setTime(2022, 3, 16, 0, 0, 1);
     log->appendRxText("{end}");

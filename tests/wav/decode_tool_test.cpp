@@ -170,6 +170,16 @@ TEST(DecodeTool, RecordingsGiveExactlyTheirMessages)
     }
 }
 
+// One recording of one message per case, from the case's veltrin-gen options.
+template <class Cases>
+ToolRun generateCases(const Cases& cases, const std::string& wav, const TempDir& dir)
+{
+    std::string args = "--quiet -o '" + wav + "'";
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        args += (i == 0 ? " " : " --message ") + cases[i].genArgs;
+    return runTool("veltrin-gen", args, dir);
+}
+
 std::string repeated(const std::string& s, int times)
 {
     std::string out;
@@ -212,10 +222,7 @@ TEST(DecodeTool, JsonGivesTheTextAsStoredAndThePositionOfGeneratedMessages)
     };
     TempDir dir;
     const std::string wav = dir.file("content.wav");
-    std::string genArgs = "--quiet -o '" + wav + "'";
-    for (std::size_t i = 0; i < cases.size(); ++i)
-        genArgs += (i == 0 ? " " : " --message ") + cases[i].genArgs;
-    const ToolRun gen = runTool("veltrin-gen", genArgs, dir);
+    const ToolRun gen = generateCases(cases, wav, dir);
     ASSERT_EQ(gen.status, 0) << gen.err;
 
     const std::string store = dir.file("station");
@@ -242,6 +249,49 @@ TEST(DecodeTool, JsonGivesTheTextAsStoredAndThePositionOfGeneratedMessages)
         EXPECT_TRUE(std::any_of(stored.begin(), stored.end(),
                                 [&](const std::string& f) { return f.find(inFile) != std::string::npos; }))
             << "no message file holds it";
+    }
+}
+
+TEST(DecodeTool, PlainLineShowsThePositionAndCommentOfAGpsMessage)
+{
+    struct Case {
+        const char* what;
+        std::string genArgs;
+        std::string want;  // the line after the header's verdict
+    };
+    const std::string fix = "--type gps --lat 52.52 --lon 13.405 --gps-time 2024-04-05T19:30:00Z --text Mobile";
+    const std::vector<Case> cases = {
+        {"both checks right", fix, "GPS 2024-04-05 19:30:00Z 52.520000N 13.405000E 0.0 km/h 0.0 deg: Mobile"},
+        {"south-west with altitude, no comment",
+         "--type gps --lat -33.5 --lon -70.25 --gps-time 1712345678 --gps-speed 36.2 --gps-course 271.5 --gps-alt 540",
+         "GPS 2024-04-05 19:34:38Z 33.500000S 70.250000W 36.2 km/h 271.5 deg 540 m"},
+        {"motion check wrong", fix + " --gps-quality 1",
+         "GPS 2024-04-05 19:30:00Z 52.520000N 13.405000E motion damaged: Mobile"},
+        {"position check wrong", fix + " --gps-quality 0", "GPS position damaged: Mobile"},
+        {"fix time 0", "--type gps --gps-time 0 --text 'No fix'", "GPS no position: No fix"},
+        {"comment as the text of a message", "--type gps --gps-time 0 --text 'Дом \\'",
+         "GPS no position: \\xC4\\xEE\\xEC \\x5C"},
+        {"beacon as before", "--type beacon --text 'QRV 7'", "QRV 7"},
+        {"text as before", "--body-hex 41003138", "A\\x0018"},
+    };
+    TempDir dir;
+    const std::string wav = dir.file("gps.wav");
+    const ToolRun gen = generateCases(cases, wav, dir);
+    ASSERT_EQ(gen.status, 0) << gen.err;
+
+    const ToolRun r = runTool("veltrin-decode", "'" + wav + "'", dir);
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> lines;
+    std::istringstream in(r.out);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    ASSERT_EQ(lines.size(), cases.size()) << r.out;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        const std::string verdictEnd = " faults): ";
+        const std::size_t at = lines[i].find(verdictEnd);
+        ASSERT_NE(at, std::string::npos) << lines[i];
+        EXPECT_EQ(lines[i].substr(at + verdictEnd.size()), cases[i].want);
     }
 }
 

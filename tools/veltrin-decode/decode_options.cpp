@@ -73,6 +73,10 @@ std::string parseDecodeOptions(int argc, const char* const argv[], DecodeOptions
             options.help = true;
             continue;
         }
+        if (opt == "--version") {
+            options.version = true;
+            continue;
+        }
         if (opt == "--json" || opt == "--lsb" || opt == "--utc" || opt == "--enhanced") {
             if (hasInlineValue)
                 return opt + " takes no value";
@@ -114,7 +118,7 @@ std::string parseDecodeOptions(int argc, const char* const argv[], DecodeOptions
     }
     if (options.hasStartTime && !parseDateTime(startTimeText, options.utc, options.startTime))
         return "--start-time needs \"YYYY-MM-DD hh:mm:ss\"";
-    if (!options.help && options.files.empty())
+    if (!options.help && !options.version && options.files.empty())
         return "no file to decode";
     return {};
 }
@@ -128,6 +132,12 @@ decoders (1.46, 5.86, 23.44 and 46.88 Bd), as fast as the machine allows,
 and prints one line per finished message. Files of 8- or 16-bit PCM at
 12000, 24000 or 48000 Hz are read; of several channels the first one.
 Every file starts with freshly set-up decoders.
+
+A line gives the header's verdict, then the message text (bytes other than
+printable ASCII as \xNN); for a GPS message its position as the message
+file shows it, "GPS YYYY-MM-DD hh:mm:ssZ LAT LON SPEED km/h COURSE deg"
+with the altitude in metres when known (fix time in UTC), or "position
+damaged" or "motion damaged" when a check fails, then its text.
 
 Options:
   --sampling-freq HZ   calibrated rate of the sound card that made the
@@ -146,6 +156,7 @@ Options:
                        clock runs with the audio (default: the system clock)
   --utc                with --store: times in UTC (also for --start-time)
   -h, --help           this text
+  --version            the program's name and version
 
 JSON keys: file, speed, type, flags, recipient, sender, msgNumber, length,
 bodyCrc, body (hex of the first length bytes), correctedErrors, symbolCount,

@@ -12,6 +12,7 @@ struct DecodeOptions {
     RecordingOptions recording;
     bool json = false;
     bool help = false;
+    bool version = false;
     // Full dispatch into message files under storeDir/VeltrinData.
     std::string storeDir;
     bool utc = false;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "config/settings.h"
+#include "config/version.h"
 #include "audio/recording_decoder.h"
 #include "platform/working_directory.h"
 #include "decode_options.h"
@@ -59,6 +60,10 @@ int main(int argc, char** argv)
     const std::string error = decode::parseDecodeOptions(argc, argv, options);
     if (options.help) {
         std::fputs(decode::usageText(), stdout);
+        return 0;
+    }
+    if (options.version) {
+        std::printf("veltrin-decode %s\n", kVeltrinVersion);
         return 0;
     }
     if (!error.empty()) {

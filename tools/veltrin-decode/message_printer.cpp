@@ -1,5 +1,6 @@
 #include "message_printer.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 
@@ -61,12 +62,13 @@ std::string hexBody(const ReceivedMessage& m)
     return out;
 }
 
-// Printable ASCII as it is, everything else (Windows-1251 letters, binary
-// positions) as \xNN, so that a terminal shows the line unharmed.
-std::string visibleBody(const ReceivedMessage& m)
+// Body bytes [from, length): printable ASCII as it is, everything else
+// (Windows-1251 letters, control bytes) as \xNN, so that a terminal shows
+// the line unharmed.
+std::string visibleBody(const ReceivedMessage& m, int from)
 {
     std::string out;
-    for (int i = 0; i < m.header.length; ++i) {
+    for (int i = from; i < m.header.length; ++i) {
         const std::uint8_t b = m.body[static_cast<std::size_t>(i)];
         if (b >= 0x20 && b < 0x7F && b != '\\') {
             out += static_cast<char>(b);
@@ -103,6 +105,27 @@ std::string positionJson(const MessageBody& body)
     }
     out += std::string("\"positionCrcOk\":") + jsonBool(r.positionCheckOk);
     out += std::string(",\"motionCrcOk\":") + jsonBool(r.motionCheckOk) + "}";
+    return out;
+}
+
+// What the message file shows of a position, on one line: the fix time in
+// UTC, degrees with their hemisphere, the motion when its check holds too.
+std::string positionText(const MessageBody& body)
+{
+    const GpsReport r = decodeGpsReport(body, true);
+    if (!r.positionCheckOk)
+        return "GPS position damaged";
+    if (r.quality < 1)
+        return "GPS no position";  // fix time 0: the sender had no fix
+    const CalendarTime& f = r.fixTime;
+    std::string out = formatText("GPS %04d-%02d-%02d %02d:%02d:%02dZ %.6f%c %.6f%c", f.year, f.month, f.day, f.hour,
+                                 f.minute, f.second, std::fabs(r.latitude), r.latitude < 0 ? 'S' : 'N',
+                                 std::fabs(r.longitude), r.longitude < 0 ? 'W' : 'E');
+    if (r.quality < 2)
+        return out + " motion damaged";
+    out += formatText(" %.1f km/h %.1f deg", r.speed, r.course);
+    if (r.altitudeKnown())
+        out += formatText(" %d m", r.altitude);
     return out;
 }
 
@@ -149,7 +172,10 @@ std::string messageText(const std::string& file, const ReceivedMessage& m)
                   speedLabel(m.speed), h.type, h.flags, h.sender, h.recipient, h.msgNumber,
                   h.length, bodyCrcOk(m) ? "CRC OK" : "CRC ERROR", m.correctedErrors, m.symbolCount,
                   m.faultCount);
-    return file + ": " + head + visibleBody(m);
+    if (messageKind(h) != MessageKind::Gps)
+        return file + ": " + head + visibleBody(m, 0);
+    const std::string comment = visibleBody(m, kGpsPayloadBytes);
+    return file + ": " + head + positionText(m.body) + (comment.empty() ? "" : ": " + comment);
 }
 
 void MessagePrinter::dispatchReceivedMessage(ReceivedMessage message)

@@ -14,7 +14,8 @@ bool bodyCrcOk(const ReceivedMessage& message);
 
 // The JSON object of a message (one line, no line end).
 std::string messageJson(const std::string& file, const ReceivedMessage& message);
-// The text line of a message (no line end).
+// The text line of a message (no line end): the header's verdict, then the
+// text, or for a GPS message its position and comment.
 std::string messageText(const std::string& file, const ReceivedMessage& message);
 
 class MessagePrinter : public MessageSink {

@@ -245,6 +245,10 @@ std::string parseCommandLine(int argc, const char* const argv[], GenRequest& req
             request.help = true;
             return {};
         }
+        if (opt == "--version") {
+            request.version = true;
+            return {};
+        }
         const bool flagOption = opt == "--message" || opt == "--lsb" || opt == "--no-header" ||
                                 opt == "--bad-header-crc" || opt == "--bad-body-crc" || opt == "--quiet";
         if (flagOption && haveValue)
@@ -506,6 +510,8 @@ File and signal:
                          between and after the transmissions
                          (defaults 0.37, 1.0, 0.5)
   --quiet                print nothing on success
+  -h, --help             this text
+  --version              the program's name and version
 
 Message (each --message group):
   --type text|gps|beacon|ack

@@ -19,6 +19,7 @@ struct GenRequest {
     std::vector<SignalPart> parts;
     bool quiet = false;
     bool help = false;
+    bool version = false;
 };
 
 // Parses argv[1..argc-1]. Returns an empty string on success, else the

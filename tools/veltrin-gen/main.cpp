@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "audio/wave_write.h"
+#include "config/version.h"
 #include "gen_options.h"
 #include "modem/test_signal.h"
 
@@ -52,6 +53,10 @@ int main(int argc, char** argv)
     const std::string error = gen::parseCommandLine(argc, argv, request);
     if (request.help) {
         std::fputs(gen::usageText(), stdout);
+        return 0;
+    }
+    if (request.version) {
+        std::printf("veltrin-gen %s\n", kVeltrinVersion);
         return 0;
     }
     if (!error.empty()) {

@@ -1,0 +1,134 @@
+// The three programs as a new user first meets them, on a machine without a
+// display: --help and --version answer without loading Qt, and the window
+// without a display says how to run the station instead of aborting.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "config/version.h"
+#include "headless/child_process.h"
+
+namespace veltrin {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using test::ChildProcess;
+
+const std::string kBin = VELTRIN_BIN_DIR;
+
+struct ProgramRun {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+class ProgramInfo : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir_ = fs::temp_directory_path() /
+               ("veltrin-info-" + std::to_string(::getpid()) + "-" +
+                testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir_);
+        // The child runs with DISPLAY and WAYLAND_DISPLAY unset; no Qt
+        // platform that needs no display may stand in for them either.
+        ::unsetenv("QT_QPA_PLATFORM");
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    ProgramRun run(const std::string& program, const std::vector<std::string>& args) const
+    {
+        std::vector<std::string> argv = {kBin + "/" + program};
+        argv.insert(argv.end(), args.begin(), args.end());
+        ChildProcess child(argv, (dir_ / "out.txt").string(), (dir_ / "err.txt").string());
+        const int status = child.wait(20s);
+        return {status, child.out(), child.err()};
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(ProgramInfo, HelpAndVersionAnswerWithoutADisplay)
+{
+    struct Case {
+        const char* program;
+        std::vector<std::string> args;
+        bool version;  // else help
+    };
+    const Case cases[] = {
+        {"veltrin", {"--help"}, false},
+        {"veltrin", {"-h"}, false},
+        {"veltrin", {"--headless", "--help"}, false},
+        {"veltrin", {"-platform", "xcb", "--help"}, false},  // Qt's option ahead of it
+        {"veltrin", {"--version"}, true},
+        {"veltrin", {"--headless", "--version"}, true},
+        {"veltrin", {"--audio", "udp:7355", "--version"}, true},
+        {"veltrin-decode", {"--help"}, false},
+        {"veltrin-decode", {"--version"}, true},
+        {"veltrin-gen", {"--help"}, false},
+        {"veltrin-gen", {"--version"}, true},
+    };
+    for (const Case& c : cases) {
+        std::string shown = c.program;
+        for (const std::string& a : c.args)
+            shown += " " + a;
+        SCOPED_TRACE(shown);
+        if (!fs::exists(kBin + "/" + c.program))
+            continue;  // built without the window
+        const ProgramRun r = run(c.program, c.args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        if (c.version) {
+            EXPECT_EQ(r.out, std::string(c.program) + " " + kVeltrinVersion + "\n");
+        } else {
+            EXPECT_EQ(r.out.rfind("Usage: " + std::string(c.program) + " ", 0), 0u) << r.out;
+            EXPECT_NE(r.out.find("--version"), std::string::npos);
+        }
+    }
+}
+
+TEST_F(ProgramInfo, StationHelpIsOneTextForTheWindowAndTheHeadlessStation)
+{
+    if (!fs::exists(kBin + "/veltrin"))
+        GTEST_SKIP() << "built without the window";
+    const ProgramRun r = run("veltrin", {"--help"});
+    ASSERT_EQ(r.status, 0);
+    for (const char* text : {"Usage: veltrin [OPTION]", "veltrin --headless [OPTION]", "--audio SOURCE", "--fast",
+                             "--enhanced", "--workdir", "--list-audio", "--record", "/S<rate>", "-platform", " 69 "})
+        EXPECT_NE(r.out.find(text), std::string::npos) << text;
+}
+
+TEST_F(ProgramInfo, WindowWithoutADisplaySaysSoAndPointsToTheHeadlessStation)
+{
+    if (!fs::exists(kBin + "/veltrin"))
+        GTEST_SKIP() << "built without the window";
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"--audio", "udp:7355"},
+        {"/S48012.5"},
+        {"-platform", "xcb"},
+        {"--bogus"},
+    };
+    for (const auto& args : cases) {
+        std::string shown = "veltrin";
+        for (const std::string& a : args)
+            shown += " " + a;
+        SCOPED_TRACE(shown);
+        const ProgramRun r = run("veltrin", args);
+        EXPECT_EQ(r.status, 69) << r.err;
+        EXPECT_EQ(r.out, "");
+        // One line: that there is no display, the way without one, the help.
+        ASSERT_FALSE(r.err.empty());
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+        EXPECT_NE(r.err.find("no display"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("veltrin --headless"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("veltrin --help"), std::string::npos) << r.err;
+    }
+}
+
+}  // namespace
+}  // namespace veltrin
