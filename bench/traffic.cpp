@@ -9,7 +9,7 @@
 //
 // VELTRIN_TRAFFIC_HOURS (default 24) sets the hours of audio,
 // VELTRIN_TRAFFIC_SPEED (default 60) the multiple of real time; the outage
-// covers the second third of the run. Needs 127.0.0.9:8080 free. Figures
+// covers the second third of the run. Needs 127.0.0.99:8080 free. Figures
 // only: nothing here fails on a slow machine.
 #include <benchmark/benchmark.h>
 #include <arpa/inet.h>
@@ -24,6 +24,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <string>
 #include <thread>
@@ -189,14 +190,20 @@ std::vector<std::int16_t> minuteOfAudio(long m)
     return toPcm16(signal.samples);
 }
 
-std::size_t countFiles(const fs::path& dir)
+// Stored files per kind of folder ("MESSAGES.GPS", ...), over all days.
+std::string storedPerFolder(const fs::path& data)
 {
-    std::size_t n = 0;
+    std::map<std::string, int> per;
     std::error_code ec;
-    for (const auto& e : fs::recursive_directory_iterator(dir, ec))
-        if (e.is_regular_file() && e.path().extension() == ".txt" && e.path().filename().string().rfind("log", 0) != 0)
-            ++n;
-    return n;
+    for (const auto& e : fs::recursive_directory_iterator(data, ec)) {
+        const std::string folder = e.path().parent_path().filename().string();
+        if (e.is_regular_file() && folder.rfind("MESSAGES.", 0) == 0)
+            ++per[folder + (e.path().extension() == ".kml" ? " (KML)" : "")];
+    }
+    std::string out;
+    for (const auto& [folder, n] : per)
+        out += (out.empty() ? "" : ", ") + folder + " " + std::to_string(n);
+    return out;
 }
 
 std::size_t countOf(const std::string& text, const std::string& part)
@@ -217,15 +224,15 @@ void BM_Traffic(benchmark::State& state)
     const fs::path dir = fs::temp_directory_path() / ("veltrin-traffic-" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir / "work");
-    TrafficServer aprs("127.0.0.9", 8080);
+    TrafficServer aprs("127.0.0.99", 8080);
     TrafficServer traccar("127.0.0.1", 0);
     if (!aprs.ok() || !traccar.ok()) {
-        state.SkipWithError("127.0.0.9:8080 or a loopback port is taken");
+        state.SkipWithError("127.0.0.99:8080 or a loopback port is taken");
         return;
     }
     std::ofstream(dir / "work" / "VELTRIN.INI")
-        << "[General]\r\nuseUtc=1\r\n[Veltrin]\r\nVeltrinEnabled=1\r\nAprsCall=N0CALL-PG\r\nAprsServer=127.0.0.9\r\n"
-        << "AprsServer2=127.0.0.9\r\nAprsServer3=127.0.0.9\r\n[TracCar]\r\nTccGateEnabled0=1\r\n"
+        << "[General]\r\nuseUtc=1\r\n[Veltrin]\r\nVeltrinEnabled=1\r\nAprsCall=N0CALL-PG\r\nAprsServer=127.0.0.99\r\n"
+        << "AprsServer2=127.0.0.99\r\nAprsServer3=127.0.0.99\r\n[TracCar]\r\nTccGateEnabled0=1\r\n"
         << "TccServer0=127.0.0.1\r\nTccPort0=" << traccar.port() << "\r\nTccPath0=/\r\n";
 
     for (auto _ : state) {
@@ -262,7 +269,9 @@ void BM_Traffic(benchmark::State& state)
                     hours, speed, minutes, outageFrom / 60.0, outageTo / 60.0, status);
         std::printf("  resident memory: %ld kB after the first hour, %ld kB at the end (%+ld kB)\n", rssFirstHourKb,
                     rssEndKb, rssEndKb - rssFirstHourKb);
-        std::printf("  messages stored: %zu of %ld\n", countFiles(dir / "work" / "VeltrinData"), minutes);
+        std::printf("  files stored for %ld messages (%ld positions, %ld texts, %ld status texts): %s\n", minutes,
+                    positions, minutes - positions - statuses, statuses,
+                    storedPerFolder(dir / "work" / "VeltrinData").c_str());
         std::printf("  APRS packets: %zu delivered, %zu said lost, of %ld (positions and status reports)\n",
                     aprs.requestLines().size(), countOf(out, "APRS packet lost"), positions + statuses);
         std::printf("  Traccar reports: %zu distinct delivered of %ld positions; %zu said lost; %zu lines "
