@@ -16,6 +16,9 @@ constexpr auto kLongestPause = std::chrono::seconds(60);
 constexpr int kKeepAliveSeconds = 30;
 constexpr int kLoopMillis = 100;
 constexpr int kPublishedPerTurn = 200;
+// Messages handed to libmosquitto and not yet acknowledged: beyond this the
+// events wait in our bounded queue, not in the library's unbounded one.
+constexpr std::uint64_t kInFlightLimit = 100;
 
 std::string errorText(int rc)
 {
@@ -26,6 +29,7 @@ std::string errorText(int rc)
 struct Link {
     int connack = -1;  // the broker's answer, -1 while none came
     bool lost = false;
+    std::uint64_t acknowledged = 0;  // over the whole run
 };
 
 void onConnect(mosquitto*, void* user, int rc)
@@ -36,6 +40,11 @@ void onConnect(mosquitto*, void* user, int rc)
 void onDisconnect(mosquitto*, void* user, int)
 {
     static_cast<Link*>(user)->lost = true;
+}
+
+void onPublish(mosquitto*, void* user, int)
+{
+    ++static_cast<Link*>(user)->acknowledged;
 }
 
 }  // namespace
@@ -186,9 +195,11 @@ void MqttOutlet::run()
     mosquitto_will_set(m, statusTopic.c_str(), static_cast<int>(offline.size()), offline.data(), 1, true);
     mosquitto_connect_callback_set(m, onConnect);
     mosquitto_disconnect_callback_set(m, onDisconnect);
+    mosquitto_publish_callback_set(m, onPublish);
 
     auto pause = std::chrono::duration_cast<std::chrono::steady_clock::duration>(kFirstPause);
     bool open = false;  // a connection is up or being set up
+    std::uint64_t handedOver = 0;
     bool saidDown = false;
     // Waits the back-off; false when stopping.
     auto backOff = [&] {
@@ -220,7 +231,8 @@ void MqttOutlet::run()
         if (stopping && (!connected_ || empty || drainOver))
             break;
         if (!open) {
-            link = Link{};
+            link.connack = -1;
+            link.lost = false;
             const int rc = mosquitto_connect(m, options_.host.c_str(), options_.port, kKeepAliveSeconds);
             if (rc != MOSQ_ERR_SUCCESS) {
                 down("cannot reach the broker at " + where + ": " + errorText(rc));
@@ -249,11 +261,14 @@ void MqttOutlet::run()
             if (saidDown)
                 say("mqtt: connected to " + where);
             saidDown = false;
+            // What the library resends from before is not waited for: at
+            // worst it holds twice the limit for a moment.
+            handedOver = link.acknowledged + 1;
             mosquitto_publish(m, nullptr, statusTopic.c_str(), static_cast<int>(online.size()), online.data(), 1, true);
         }
         if (!connected_)
             continue;
-        for (int n = 0; n < kPublishedPerTurn; ++n) {
+        for (int n = 0; n < kPublishedPerTurn && handedOver - link.acknowledged < kInFlightLimit; ++n) {
             Item item;
             {
                 std::lock_guard<std::mutex> hold(lock_);
@@ -269,6 +284,7 @@ void MqttOutlet::run()
                 queue_.push_front(std::move(item));
                 break;
             }
+            ++handedOver;
             ++sent_;
         }
     }

@@ -20,6 +20,8 @@
 #include <thread>
 #include <vector>
 
+#include "outlets/free_port.h"
+
 namespace veltrin::test {
 
 inline const char* kBrokerPath = "/usr/sbin/mosquitto";
@@ -27,20 +29,6 @@ inline const char* kBrokerPath = "/usr/sbin/mosquitto";
 inline bool brokerInstalled()
 {
     return ::access(kBrokerPath, X_OK) == 0;
-}
-
-// A TCP port on 127.0.0.1 that was free a moment ago.
-inline int freePort()
-{
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-    ::close(s);
-    return ntohs(a.sin_port);
 }
 
 inline bool portAccepts(int port)
