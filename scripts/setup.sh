@@ -8,6 +8,9 @@ packages=(
   qt6-base-dev libgl-dev
   libasound2-dev alsa-utils
   libgtest-dev libgmock-dev libbenchmark-dev
+  nlohmann-json3-dev                       # the JSON writer (events, MQTT, veltrin-decode --json)
+  libmosquitto-dev mosquitto mosquitto-clients   # MQTT outlet; the tests run a real broker
+  libsystemd-dev                           # sd_notify for Type=notify units
   sox gpsbabel libxml2-utils direwolf
   xvfb xauth
   clang libclang-rt-14-dev   # the sanitizer builds and the fuzz targets (libFuzzer)

@@ -4,6 +4,7 @@
 // "Decode From File" accepts, which is played through the WAV reader's own
 // stages. Failures are shown once in a message box; a failed input leaves
 // the station running without audio (the window) or ends it (headless).
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -38,6 +39,9 @@ public:
     // sound card that failed while running has ended too.
     bool finished() const;
     std::string failure() const;
+    // Datagrams dropped by a live source, overruns of the sound card.
+    std::uint64_t droppedDatagrams() const { return source_ ? source_->stats().datagramsDropped : 0; }
+    std::uint64_t overruns() const { return soundCard_ ? capture_.overruns() : 0; }
     // The sound card and its device lists (for the setup dialog).
     SoundCapture& soundCapture() { return capture_; }
 

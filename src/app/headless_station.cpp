@@ -15,6 +15,8 @@
 #include "audio/audio_source_list.h"
 #include "app/station.h"
 #include "config/settings.h"
+#include "outlets/mqtt_outlet.h"
+#include "outlets/station_events.h"
 #include "platform/clock.h"
 #include "platform/com_ports.h"
 #include "platform/ini_file.h"
@@ -56,6 +58,11 @@ const char kUsage[] =
     "  --record FILE      write the live input to the WAV capture FILE from the start\n"
     "  --list-ports       the COM numbers of the settings and the devices they stand\n"
     "                     for (with the Ports section of VELTRIN.INI), then exit\n"
+    "  --events FILE      append the live events to FILE, one JSON object a line\n"
+    "                     (EventsFile in section Outputs of VELTRIN.INI otherwise)\n"
+    "  --mqtt HOST[:PORT] publish the events to this MQTT broker (port 1883;\n"
+    "                     section Mqtt of VELTRIN.INI otherwise)\n"
+    "  --mqtt-topic PREFIX  the topics' prefix (default veltrin/ and the AprsCall)\n"
     "  --help             this text\n"
     "  --version          the program's name and version\n"
     "  /S<rate>           the calibrated sampling rate of the sound card, in Hz\n"
@@ -72,7 +79,28 @@ const char kUsage[] =
     "\n"
     "Exit status: 0 after a normal shutdown, 64 bad command line, 66 the audio\n"
     "input could not be used, 69 no display for the window (without --headless),\n"
-    "73 the working directory cannot be used.\n";
+    "73 the working directory cannot be used.\n"
+    "\n"
+    "Events (JSON Lines and MQTT topics PREFIX/KIND): every object has \"event\"\n"
+    "(its kind) and \"time\" (ISO 8601 UTC with milliseconds).\n"
+    "  message  the keys of veltrin-decode --json (speed, type, flags, recipient,\n"
+    "           sender, msgNumber, length, bodyCrc, body, correctedErrors,\n"
+    "           symbolCount, faultCount, crcOk, text, position) and kind (text,\n"
+    "           gps, beacon, headless), errorRate, files, decoding (standard,\n"
+    "           enhanced); MQTT also keeps the latest position of each sender\n"
+    "           retained in PREFIX/position/SENDER\n"
+    "  station  state started (version, workdir, audio, decoding, gateways,\n"
+    "           events, mqtt) or stopping; MQTT: PREFIX/status retained, state\n"
+    "           online or offline (also the broker's will)\n"
+    "  audio    state started (source), ended, failed (text), silent (60 s\n"
+    "           without sound, also said on standard error), back, overrun and\n"
+    "           drops (count, total)\n"
+    "  gps      status (the GPS status line) and fix, on each change of kind\n"
+    "  stats    every 60 s: uptime, messages (per speed: ok, error),\n"
+    "           messageTotal, audioSeconds, drops (datagrams, overruns, mqtt),\n"
+    "           residentBytes, cpuSeconds\n"
+    "With NOTIFY_SOCKET set (systemd, Type=notify) the station sends READY=1,\n"
+    "WATCHDOG=1 at half of WatchdogSec and a STATUS= line.\n";
 
 // The station's ports on the standard streams.
 class HeadlessFace : public StatusPanels, public MessageBoxes {
@@ -110,8 +138,8 @@ public:
         if (text.empty() || text == lastGps_)
             return;
         const auto now = Clock::now();
-        const std::string kind = withoutDigits(text);
-        if (kind == withoutDigits(lastGps_) && now - lastGpsShown_ < kGpsRepeat)
+        const std::string kind = gpsStatusKind(text);
+        if (kind == gpsStatusKind(lastGps_) && now - lastGpsShown_ < kGpsRepeat)
             return;
         lastGps_ = text;
         lastGpsShown_ = now;
@@ -120,15 +148,6 @@ public:
 
 private:
     static constexpr std::chrono::seconds kGpsRepeat{60};
-    static std::string withoutDigits(const std::string& text)
-    {
-        std::string kind;
-        for (char c : text) {
-            if (c < '0' || c > '9')
-                kind.push_back(c);
-        }
-        return kind;
-    }
 
     std::string lastGps_;
     std::chrono::steady_clock::time_point lastGpsShown_{};
@@ -214,6 +233,12 @@ std::string parseHeadlessOptions(int argc, const char* const* argv, HeadlessOpti
             value = &options.startTime;
         else if (arg == "--record")
             value = &options.recordFile;
+        else if (arg == "--events")
+            value = &options.eventsFile;
+        else if (arg == "--mqtt")
+            value = &options.mqtt;
+        else if (arg == "--mqtt-topic")
+            value = &options.mqttTopic;
         else if (!arg.empty() && arg[0] == '/')
             options.slashOptions += (options.slashOptions.empty() ? "" : " ") + arg;
         else if (error.empty())
@@ -227,6 +252,13 @@ std::string parseHeadlessOptions(int argc, const char* const* argv, HeadlessOpti
         std::time_t t = 0;
         if (!parseDateTime(options.startTime, options.utc, t))
             return "--start-time wants \"YYYY-MM-DD hh:mm:ss\", not '" + options.startTime + "'";
+    }
+    if (!options.mqtt.empty()) {
+        std::string host;
+        int port = 1883;
+        const std::string error = parseMqttAddress(options.mqtt, host, port);
+        if (!error.empty())
+            return error;
     }
     if (!options.audio.empty()) {
         AudioSourceSpec spec;
@@ -275,6 +307,7 @@ int runHeadless(const HeadlessOptions& options)
         audio = "wav:" + absolutePath(spec.path);
     if (!recordFile.empty())
         recordFile = absolutePath(recordFile);
+    const std::string eventsFile = options.eventsFile.empty() ? std::string() : absolutePath(options.eventsFile);
     if (!options.workdir.empty() && !enterWorkdir(options.workdir))
         return kHeadlessExitCantCreate;
     if (options.listPorts) {
@@ -296,6 +329,9 @@ int runHeadless(const HeadlessOptions& options)
     environment.fastAudio = options.fast;
     environment.enhancedDecoder = options.enhanced;
     environment.keepWorkingDirectory = !options.workdir.empty();
+    environment.outlets.eventsFile = eventsFile;
+    environment.outlets.mqttAddress = options.mqtt;
+    environment.outlets.mqttTopic = options.mqttTopic;
     auto station = std::make_unique<Station>(environment);
 
     if (!options.startTime.empty()) {

@@ -23,6 +23,9 @@ struct HeadlessOptions {
     std::string startTime;    // --start-time "YYYY-MM-DD hh:mm:ss": a clock that runs with the audio
     bool utc = false;         // --utc: the start time is UTC
     std::string recordFile;   // --record FILE: the WAV capture file, open from the start
+    std::string eventsFile;   // --events FILE: the live events as JSON Lines
+    std::string mqtt;         // --mqtt HOST[:PORT]: the events to an MQTT broker
+    std::string mqttTopic;    // --mqtt-topic PREFIX
     std::string slashOptions; // the "/" options (e.g. /S48012.5), as the window takes them
 };
 

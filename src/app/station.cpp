@@ -40,6 +40,8 @@ Station::Station(StationEnvironment environment) : env_(std::move(environment))
     receiveLog_->setTextChangedHandler([this](const RxTextChange& change) { ports_.rxTextChanged(change); });
     dispatcher_ = std::make_unique<MessageDispatcher>(settings_, ports_, ports_);
     dispatcher_->setInterfaceTexts(objects_->texts);
+    outlets_ = std::make_unique<StationOutlets>(*this);
+    dispatcher_->setRecordListener(outlets_.get());
     // The network thread's result lines go to the receive window through the
     // text ring.
     gateways_ = std::make_unique<Gateways>(
@@ -80,6 +82,7 @@ Station::~Station()
         objects_->receive.resampler().Setup(settings_.decimatedRate, 12000.0, TUniResample::Callback{});
     }
     receiveLog_->setTextChangedHandler({});
+    dispatcher_->setRecordListener(nullptr);
 }
 
 void Station::attach(const StationPorts& ports)
@@ -192,6 +195,7 @@ void Station::FormActivate()
         jobs.networkWork = [this] { gateways_->networkCycle(); };
     workers_.start(jobs);
     gateways_->startWorkers();
+    outlets_->start();
 }
 
 void Station::reopenAudio(const std::string& source, int captureDeviceId)
@@ -200,6 +204,7 @@ void Station::reopenAudio(const std::string& source, int captureDeviceId)
     state_.captureReopening = true;
     audio_->open(source, captureDeviceId < 0 ? -1 : captureDeviceId);
     state_.captureReopening = false;
+    outlets_->audioOpened(source);
 }
 
 bool Station::liveSourceOpen() const { return audio_->liveSourceOpen(); }
@@ -272,9 +277,12 @@ void Station::dispatchWindowMessage(unsigned message, WParam wParam)
         else
             decoderShared_->spectrumPending = 0;
         break;
-    case WM_GPS_TEXT:
-        ports_.gpsTextChanged(gps_->takeOverGpsFix(gateways_->ownFix()));
+    case WM_GPS_TEXT: {
+        const std::string text = gps_->takeOverGpsFix(gateways_->ownFix());
+        ports_.gpsTextChanged(text);
+        outlets_->gpsText(text);
         break;
+    }
     case WM_PLAY_RECORDING:
         audio_->playRecording();
         break;
@@ -289,6 +297,7 @@ void Station::dispatchWindowMessage(unsigned message, WParam wParam)
 void Station::Timer1Timer()
 {
     schedule_->tick(objects_->receive.fifo().bufferCount());
+    outlets_->tick();
 }
 
 bool Station::openCaptureFile(const std::string& fileName)
@@ -310,6 +319,7 @@ ShutdownOutcome Station::shutDown()
 {
     if (state_.shuttingDown || !objects_)
         return ShutdownOutcome{};
+    outlets_->stop();
     ShutdownSteps steps;
     steps.disableTimer = [this] { ports_.stopTimer(); };
     steps.closeCapture = [this] { audio_->close(); };

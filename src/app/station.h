@@ -12,6 +12,7 @@
 #include "app/process_objects.h"
 #include "app/setup_values.h"
 #include "app/shutdown.h"
+#include "app/station_outlets.h"
 #include "app/station_ports.h"
 #include "app/timer_schedule.h"
 #include "app/worker_threads.h"
@@ -58,6 +59,7 @@ struct StationEnvironment {
     bool fastAudio = false;      // recordings played as fast as the station takes them
     bool enhancedDecoder = false;  // --enhanced: the enhanced decoding whatever the settings say
     bool keepWorkingDirectory = false;  // chosen by the face (--workdir): no DefaultDir rule
+    OutletOverrides outlets;     // --events, --mqtt, --mqtt-topic
     WaitBudget shutdownBudget;   // 350 x 30 ms
     GatewayOptions gatewayOptions;  // how the gateway workers wait; tests shorten it
 };
@@ -138,6 +140,8 @@ public:
     WorkerThreads& workerThreads() { return workers_; }
     DecoderShared& decoderShared() { return *decoderShared_; }
     StationPortRelay& ports() { return ports_; }
+    // The events (JSON Lines, MQTT) and the service manager's health.
+    StationOutlets& outlets() { return *outlets_; }
     const StationEnvironment& environment() const { return env_; }
     // STRINGS.INI beside the executable: interface texts and captions.
     std::string interfaceTextsPath() const { return env_.executableDir + "/STRINGS.INI"; }
@@ -164,6 +168,7 @@ private:
     AppState state_;
     StationPortRelay ports_;
     std::unique_ptr<ProcessObjects> objects_;
+    std::unique_ptr<StationOutlets> outlets_;
     std::unique_ptr<DecoderShared> decoderShared_;
     std::unique_ptr<ReceiveLog> receiveLog_;
     std::unique_ptr<MessageDispatcher> dispatcher_;

@@ -132,6 +132,8 @@ void SampleChain::updateLevelMeter(std::int16_t sample)
         peak_ = a;
     if (++peakCount_ < 16000)
         return;
+    if (peak_ > 0)
+        ++audibleReadings_;
     LevelReading r = levelReading(peak_);
     if (meter_)
         meter_->showLevel(r.light, r.dark, r.text, r.red);

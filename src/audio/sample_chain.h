@@ -63,6 +63,9 @@ public:
     // Seconds of audio fed to the decoders so far, counted a whole block at a
     // time (a clock that runs with the audio).
     double audioSeconds() const { return audioSeconds_; }
+    // Level readings (one per 16000 input samples) that were not all zero:
+    // a count that stands still while the input is silent or absent.
+    std::uint64_t audibleReadings() const { return audibleReadings_; }
 
 private:
     const ReceiveChainOptions& options_;
@@ -74,6 +77,7 @@ private:
     std::array<TIfsk16Decoder*, 4> decoders_;
 
     LevelMeterPort* meter_ = nullptr;
+    std::uint64_t audibleReadings_ = 0;
     MessageBoxes* boxes_ = nullptr;
     CaptureWriter captureWriter_;
     std::function<void()> captureCloser_;

@@ -198,6 +198,16 @@ void loadSettings(const IniFile& ini, Settings& s)
         if (!path.empty())
             s.comPortPaths[n] = path;
     }
+    s.EventsFile = ini.readString(kOutputsSection, "EventsFile", s.EventsFile);
+    const char* m = kMqttSection;
+    s.MqttEnabled = ini.readInt(m, "Enabled", s.MqttEnabled);
+    s.MqttHost = ini.readString(m, "Host", s.MqttHost);
+    s.MqttPort = ini.readInt(m, "Port", s.MqttPort);
+    s.MqttTopic = ini.readString(m, "Topic", s.MqttTopic);
+    s.MqttUser = ini.readString(m, "User", s.MqttUser);
+    s.MqttPassword = ini.readString(m, "Password", s.MqttPassword);
+    s.MqttCaFile = ini.readString(m, "CaFile", s.MqttCaFile);
+    s.MqttClientId = ini.readString(m, "ClientId", s.MqttClientId);
 }
 
 bool saveSettings(IniFile& ini, const Settings& s)

@@ -17,6 +17,8 @@ inline constexpr const char* kFontSection = "Font";
 inline constexpr const char* kAprsSection = "Veltrin";
 inline constexpr const char* kTraccarSection = "TracCar";
 inline constexpr const char* kPortsSection = "Ports";
+inline constexpr const char* kOutputsSection = "Outputs";
+inline constexpr const char* kMqttSection = "Mqtt";
 inline constexpr const char* kSettingsFileName = "VELTRIN.INI";
 
 // The settings the decoders read while they run.
@@ -111,6 +113,20 @@ struct Settings : ReceiveChainOptions {
 
     // "Ports": the user's device paths for COM numbers ("COM3=/dev/ttyUSB0").
     ComPortOverrides comPortPaths;
+
+    // "Outputs": the JSON Lines file of the live events ("" none).
+    std::string EventsFile;
+
+    // "Mqtt": the broker the events are published to. Read only: the setup
+    // dialog does not edit them, so saving never touches them.
+    int MqttEnabled = 0;
+    std::string MqttHost;
+    int MqttPort = 1883;
+    std::string MqttTopic;     // "" gives "veltrin/" and AprsCall (or the host name)
+    std::string MqttUser;
+    std::string MqttPassword;  // never written to any output
+    std::string MqttCaFile;    // TLS when set
+    std::string MqttClientId;
 };
 
 // Maximum stored lengths of the text fields that have one.

@@ -1,12 +1,8 @@
 #include "messages/dispatcher.h"
 
-#include <algorithm>
-#include <climits>
-
 #include "config/settings.h"
 #include "messages/data_folders.h"
 #include "modem/crc16.h"
-#include "platform/clock.h"
 #include "platform/ui_ports.h"
 
 namespace veltrin {
@@ -16,11 +12,6 @@ namespace {
 constexpr int kSymbolsPerBlock = 60;
 constexpr int kBlockBytes = 12;
 constexpr int kPanelNotice = 8;
-
-int clampToInt(long long v)
-{
-    return static_cast<int>(std::clamp<long long>(v, INT_MIN, INT_MAX));
-}
 
 }  // namespace
 
@@ -75,48 +66,35 @@ void MessageDispatcher::setInterfaceTexts(const InterfaceTexts* texts)
 
 void MessageDispatcher::dispatchReceivedMessage(ReceivedMessage m)
 {
-    const std::string label = speedLabel(m.speed);
-    const MessageKind kind = messageKind(m.header);
-    if (kind == MessageKind::Text || kind == MessageKind::Gps || kind == MessageKind::Beacon) {
-        // Symbols that never arrived count as errors.
-        const int expected = expectedSymbolCount(m.header.length);
-        if (m.symbolCount < expected) {
-            m.correctedErrors = clampToInt(static_cast<long long>(m.correctedErrors) + expected - m.symbolCount);
-            m.symbolCount = expected;
-        }
-    }
-    const double rate = errorRate(m.correctedErrors, m.symbolCount);
+    MessageRecord r = buildMessageRecord(m, settings_.useUtc != 0, settings_.enhancedDecoder != 0);
     panels_.setPanelText(kPanelNotice, " ");
+    if (r.kind == MessageKind::Other)
+        return;
 
     GatewayPort& gateway = store_.gateway();
-    if (kind == MessageKind::Gps) {
-        store_.saveGpsMessage(m.header, m.body, label, rate, m.faultCount);
-        gateway.reportToTraccar(m.header, m.body, label, rate, m.faultCount);
-        gateway.gatePositionReport(m.header, m.body, label, rate, m.faultCount);
-    } else if (kind == MessageKind::Beacon) {
-        store_.saveBeaconMessage(m.header, m.body, label, rate, m.faultCount);
+    if (r.kind == MessageKind::Gps) {
+        store_.saveGpsMessage(r);
+        gateway.reportToTraccar(m.header, m.body, r.speedLabel, r.errorRate, m.faultCount);
+        gateway.gatePositionReport(m.header, m.body, r.speedLabel, r.errorRate, m.faultCount);
+    } else if (r.kind == MessageKind::Beacon) {
+        store_.saveBeaconMessage(r);
         if (m.faultCount == 0)
             gateway.gateStatusReport(m.header, m.body);
-    } else if (kind == MessageKind::Text || kind == MessageKind::Headless) {
-        dispatchText(m, label, rate);
+    } else {
+        dispatchText(r);
     }
+    if (listener_)
+        listener_->messageRecorded(r);
 }
 
-void MessageDispatcher::dispatchText(ReceivedMessage& m, const std::string& label, double rate)
+void MessageDispatcher::dispatchText(MessageRecord& r)
 {
-    const CalendarTime reception = currentCalendarTime(settings_.useUtc != 0);
     ensureDataFolder(kDataFolder, store_.boxes());
-    const int faults = verifyBodyCrc(m.header, m.body, m.faultCount);
+    const ReceivedMessage& m = r.received;
     GatewayPort& gateway = store_.gateway();
-    gateway.markBeacon(m.header, m.body, faults);
-    const bool headless = messageKind(m.header) == MessageKind::Headless;
-    if (headless) {
-        m.header.sender = 0;
-        m.header.recipient = 0;
-        m.header.msgNumber = 0;
-    }
-    const bool saved = store_.saveTextMessage(m.header, m.body, label, rate, faults, reception, headless);
-    if (saved && faults == 0 && !headless) {
+    gateway.markBeacon(m.header, m.body, r.faults);
+    const bool saved = store_.saveTextMessage(r);
+    if (saved && r.faults == 0 && r.kind != MessageKind::Headless) {
         gateway.gateStatusReport(m.header, m.body);
         gateway.gateCustomPacket(m.header, m.body);
     }

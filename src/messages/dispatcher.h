@@ -1,10 +1,12 @@
 #pragma once
-// Where every finished message goes: error rate, body CRC verdict, storage
-// and the gateways, by message type.
+// Where every finished message goes: its record (error rate, body CRC
+// verdict, text, position) is built once and handed to storage, the
+// gateways and the record listener, by message type.
 #include <string>
 
 #include "messages/gateway_port.h"
 #include "messages/message_files.h"
+#include "messages/message_record.h"
 #include "modem/msg_header.h"
 
 namespace veltrin {
@@ -35,17 +37,21 @@ public:
     void setGatewayPort(GatewayPort* port);
     void setBrowserPort(BrowserPort* port);
     void setInterfaceTexts(const InterfaceTexts* texts);
+    // Gets every message's record after storage and the gateways; nullptr
+    // for none. Owned by the caller.
+    void setRecordListener(MessageRecordListener* listener) { listener_ = listener; }
 
     void dispatchReceivedMessage(ReceivedMessage message) override;
 
     MessageStore& store() { return store_; }
 
 private:
-    void dispatchText(ReceivedMessage& m, const std::string& label, double rate);
+    void dispatchText(MessageRecord& r);
 
     const Settings& settings_;
     StatusPanels& panels_;
     MessageStore store_;
+    MessageRecordListener* listener_ = nullptr;
 };
 
 }  // namespace veltrin

@@ -40,9 +40,10 @@ std::string escapeXmlText(std::string_view text)
     return out;
 }
 
-std::string gpsKmlContent(const Msg_header& header, const MessageBody& body,
-                          const GpsReport& r, bool useUtc)
+std::string gpsKmlContent(const MessageRecord& record, bool useUtc)
 {
+    const Msg_header& header = record.header;
+    const GpsReport& r = *record.position;
     const CalendarTime& f = r.fixTime;
     const double altitude = r.altitudeKnown() ? r.altitude : 0.0;
     std::string s;
@@ -64,8 +65,7 @@ std::string gpsKmlContent(const Msg_header& header, const MessageBody& body,
             s += formatText("Speed: %.1lf km/h<br/>Course: %.1lf<br/>nAltitude: unknown <br/>Accuracy: %.1lf<br/>\r\n",
                             r.speed, r.course, r.accuracy);
     }
-    const std::string text = bodyText(body, kGpsPayloadBytes, header.length, ' ');
-    s += ansiToUtf8("Text: " + escapeXmlText(text) + "<br/>");
+    s += ansiToUtf8("Text: " + escapeXmlText(replaceZeros(record.text, ' ')) + "<br/>");
     s += "\r\n";
     s += "</description></Placemark>\r\n";
     s += "</Document>\r\n";

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "messages/message_content.h"
+#include "messages/message_record.h"
 
 namespace veltrin {
 
@@ -17,8 +17,7 @@ std::string ansiToUtf8(std::string_view text);
 std::string escapeXmlText(std::string_view text);
 
 // The whole KML file (UTF-8, CR LF, no byte-order mark) for a report of
-// quality 1 or 2.
-std::string gpsKmlContent(const Msg_header& header, const MessageBody& body,
-                          const GpsReport& report, bool useUtc);
+// quality 1 or 2 (the record's position).
+std::string gpsKmlContent(const MessageRecord& record, bool useUtc);
 
 }  // namespace veltrin

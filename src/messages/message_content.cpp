@@ -6,27 +6,29 @@
 
 #include "config/interface_texts.h"
 #include "config/settings.h"
+#include "messages/message_record.h"
 
 namespace veltrin {
 
 namespace {
 
 constexpr char kFileZeroReplacement = static_cast<char>(0x95);
-constexpr int kGpsTextStart = kGpsPayloadBytes;
 
 // The verdict line shared by beacons and GPS files; text files have one more
 // blank before the comma after OK.
-std::string verdictLine(const Msg_header& h, const std::string& speedLabel, double errorRate,
-                        int faults, bool blankAfterOk)
+std::string verdictLine(const MessageRecord& r, bool blankAfterOk)
 {
-    if (faults != 0)
+    const Msg_header& h = r.header;
+    const char* speedLabel = r.speedLabel;
+    const double errorRate = r.errorRate;
+    if (r.faults != 0)
         return formatText("%u (%03u) > %u , CRC ERROR!!! %s, Error Rate=%.1lf%% : \r\n",
                           unsigned{h.sender}, unsigned{h.msgNumber}, unsigned{h.recipient},
-                          speedLabel.c_str(), errorRate);
+                          speedLabel, errorRate);
     return formatText(blankAfterOk ? "%u (%03u) > %u , CRC OK , %s, Error Rate=%.1lf%% : \r\n"
                                    : "%u (%03u) > %u , CRC OK, %s, Error Rate=%.1lf%% : \r\n",
                       unsigned{h.sender}, unsigned{h.msgNumber}, unsigned{h.recipient},
-                      speedLabel.c_str(), errorRate);
+                      speedLabel, errorRate);
 }
 
 std::string positionBlock(const GpsReport& r, bool useUtc, const InterfaceTexts& texts)
@@ -80,9 +82,16 @@ std::string bodyText(const MessageBody& body, int from, int to, char zeroReplace
     return s;
 }
 
-std::string messageFileText(const Msg_header& header, const MessageBody& body, int from)
+std::string replaceZeros(std::string_view text, char replacement)
 {
-    return bodyText(body, from, header.length, kFileZeroReplacement);
+    std::string out(text);
+    std::replace(out.begin(), out.end(), '\0', replacement);
+    return out;
+}
+
+std::string messageFileText(std::string_view text)
+{
+    return replaceZeros(text, kFileZeroReplacement);
 }
 
 const char* crcStatus(int faults)
@@ -106,27 +115,22 @@ std::string messageFileTail(const CalendarTime& t, const Settings& settings)
     return s;
 }
 
-std::string textMessageContent(const Msg_header& header, const MessageBody& body,
-                               const std::string& speedLabel, double errorRate, int faults,
-                               bool headless, const CalendarTime& reception,
-                               const Settings& settings, const InterfaceTexts& texts)
+std::string textMessageContent(const MessageRecord& r, const Settings& settings, const InterfaceTexts& texts)
 {
-    std::string s = headless ? texts.MessWithHdrErrMessage + " \r\n\r\n"
-                             : verdictLine(header, speedLabel, errorRate, faults, true);
-    s += messageFileText(header, body, 0);
+    std::string s = r.kind == MessageKind::Headless ? texts.MessWithHdrErrMessage + " \r\n\r\n"
+                                                    : verdictLine(r, true);
+    s += messageFileText(r.text);
     s += "\r\n";
-    s += messageFileTail(reception, settings);
+    s += messageFileTail(r.reception, settings);
     return s;
 }
 
-std::string beaconMessageContent(const Msg_header& header, const MessageBody& body,
-                                 const std::string& speedLabel, double errorRate, int faults,
-                                 const CalendarTime& reception, const Settings& settings)
+std::string beaconMessageContent(const MessageRecord& r, const Settings& settings)
 {
-    std::string s = verdictLine(header, speedLabel, errorRate, faults, false);
-    s += messageFileText(header, body, 0);
+    std::string s = verdictLine(r, false);
+    s += messageFileText(r.text);
     s += "\r\n";
-    s += messageFileTail(reception, settings);
+    s += messageFileTail(r.reception, settings);
     return s;
 }
 
@@ -151,17 +155,14 @@ GpsReport decodeGpsReport(const MessageBody& body, bool useUtc)
     return r;
 }
 
-std::string gpsMessageContent(const Msg_header& header, const MessageBody& body,
-                              const std::string& speedLabel, double errorRate, int faults,
-                              const GpsReport& report, const CalendarTime& reception,
-                              const Settings& settings, const InterfaceTexts& texts)
+std::string gpsMessageContent(const MessageRecord& r, const Settings& settings, const InterfaceTexts& texts)
 {
-    std::string s = verdictLine(header, speedLabel, errorRate, faults, false);
+    std::string s = verdictLine(r, false);
     s += "\r\n";
-    s += positionBlock(report, settings.useUtc != 0, texts);
-    s += messageFileText(header, body, kGpsTextStart);
+    s += positionBlock(*r.position, settings.useUtc != 0, texts);
+    s += messageFileText(r.text);
     s += "\r\n";
-    s += messageFileTail(reception, settings);
+    s += messageFileTail(r.reception, settings);
     return s;
 }
 

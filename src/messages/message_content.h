@@ -2,6 +2,7 @@
 // The bytes of the three kinds of message file (text, beacon, GPS) and the
 // decoded position of a GPS message. Windows-1251 text, CR LF line ends.
 #include <string>
+#include <string_view>
 
 #include "messages/gateway_port.h"
 #include "modem/gps_payload.h"
@@ -10,6 +11,7 @@
 namespace veltrin {
 
 struct InterfaceTexts;
+struct MessageRecord;
 struct Settings;
 
 // printf into a std::string.
@@ -19,9 +21,11 @@ std::string formatText(const char* format, ...) __attribute__((format(printf, 1,
 // empty when from >= to. Bounds are clipped to the body.
 std::string bodyText(const MessageBody& body, int from, int to, char zeroReplacement);
 
-// The text a message file holds for a body (Windows-1251): bytes
-// [from, length) with every 0x00 shown as 0x95.
-std::string messageFileText(const Msg_header& header, const MessageBody& body, int from);
+// The text with every 0x00 byte replaced.
+std::string replaceZeros(std::string_view text, char replacement);
+
+// The text a message file holds (Windows-1251): every 0x00 shown as 0x95.
+std::string messageFileText(std::string_view text);
 
 // "ER" when faults is not 0, else "OK".
 const char* crcStatus(int faults);
@@ -29,14 +33,11 @@ const char* crcStatus(int faults);
 // The time mark and comment that end every message file, by the settings.
 std::string messageFileTail(const CalendarTime& reception, const Settings& settings);
 
-std::string textMessageContent(const Msg_header& header, const MessageBody& body,
-                               const std::string& speedLabel, double errorRate, int faults,
-                               bool headless, const CalendarTime& reception,
-                               const Settings& settings, const InterfaceTexts& texts);
+// Text and headless messages.
+std::string textMessageContent(const MessageRecord& record, const Settings& settings,
+                               const InterfaceTexts& texts);
 
-std::string beaconMessageContent(const Msg_header& header, const MessageBody& body,
-                                 const std::string& speedLabel, double errorRate, int faults,
-                                 const CalendarTime& reception, const Settings& settings);
+std::string beaconMessageContent(const MessageRecord& record, const Settings& settings);
 
 // The position carried by a GPS message body, decoded as far as its checks
 // allow. Fields of a lower quality keep their "unknown" values.
@@ -59,9 +60,8 @@ struct GpsReport {
 // Reads the first 24 body bytes whatever the body length (filler included).
 GpsReport decodeGpsReport(const MessageBody& body, bool useUtc);
 
-std::string gpsMessageContent(const Msg_header& header, const MessageBody& body,
-                              const std::string& speedLabel, double errorRate, int faults,
-                              const GpsReport& report, const CalendarTime& reception,
-                              const Settings& settings, const InterfaceTexts& texts);
+// A GPS message whose record holds its position.
+std::string gpsMessageContent(const MessageRecord& record, const Settings& settings,
+                              const InterfaceTexts& texts);
 
 }  // namespace veltrin

@@ -9,7 +9,6 @@
 #include "config/interface_texts.h"
 #include "config/settings.h"
 #include "messages/data_folders.h"
-#include "messages/dispatcher.h"
 #include "messages/kml_file.h"
 #include "messages/message_content.h"
 #include "platform/ui_ports.h"
@@ -104,13 +103,17 @@ void MessageStore::setInterfaceTexts(const InterfaceTexts* texts)
 }
 
 bool MessageStore::writeInFolder(const std::string& day, const char* folder, const std::string& name,
-                                 const std::string& content, FileMode mode)
+                                 const std::string& content, FileMode mode, MessageRecord& record)
 {
     const std::string dayPath = std::string(kDataFolder) + "/" + day;
     const std::string folderPath = dayPath + "/" + folder;
     ensureDataFolder(dayPath, boxes_);
     ensureDataFolder(folderPath, boxes_);
-    return writeMessageFile(folderPath + "/" + name, content, mode, boxes_);
+    const std::string path = folderPath + "/" + name;
+    if (!writeMessageFile(path, content, mode, boxes_))
+        return false;
+    record.files.push_back(path);
+    return true;
 }
 
 void MessageStore::refreshBrowser(const std::string& day, const char* folder, int kind)
@@ -126,63 +129,52 @@ void MessageStore::showSaved()
     panels_.setPanelText(kPanelResult, "Message saved");
 }
 
-bool MessageStore::saveTextMessage(const Msg_header& header, const MessageBody& body,
-                                   const std::string& speedLabel, double errorRate, int faults,
-                                   const CalendarTime& reception, bool headless)
+bool MessageStore::saveTextMessage(MessageRecord& r)
 {
     const InterfaceTexts& texts = texts_ ? *texts_ : interfaceTexts();
-    const std::string content = textMessageContent(header, body, speedLabel, errorRate, faults, headless,
-                                                   reception, settings_, texts);
-    const char* status = headless ? "BD" : crcStatus(faults);
-    const std::string day = dayFolderName(reception);
-    const std::string name = timeStamp(reception) + "-REC" + identity(status, header) + ".TXT";
-    if (!writeInFolder(day, kTextFolder, name, content, FileMode::Append))
+    const std::string content = textMessageContent(r, settings_, texts);
+    const char* status = r.kind == MessageKind::Headless ? "BD" : crcStatus(r.faults);
+    const std::string day = dayFolderName(r.reception);
+    const std::string name = timeStamp(r.reception) + "-REC" + identity(status, r.header) + ".TXT";
+    if (!writeInFolder(day, kTextFolder, name, content, FileMode::Append, r))
         return false;
     showSaved();
     refreshBrowser(day, kTextFolder, kNodeTextFolder);
     return true;
 }
 
-void MessageStore::saveBeaconMessage(const Msg_header& header, const MessageBody& body,
-                                     const std::string& speedLabel, double errorRate, int faultCount)
+void MessageStore::saveBeaconMessage(MessageRecord& r)
 {
     const InterfaceTexts& texts = texts_ ? *texts_ : interfaceTexts();
     panels_.setPanelText(kPanelNotice, texts.BeaconWoGpsMessage + " \r\n");
-    const CalendarTime reception = currentCalendarTime(settings_.useUtc != 0);
     ensureDataFolder(kDataFolder, boxes_);
-    const int faults = verifyBodyCrc(header, body, faultCount);
-    gateway_->markBeacon(header, body, faults);
+    gateway_->markBeacon(r.header, r.received.body, r.faults);
 
-    const std::string content =
-        beaconMessageContent(header, body, speedLabel, errorRate, faults, reception, settings_);
-    const std::string day = dayFolderName(reception);
-    const std::string name = timeStamp(reception) + "-BEA" + identity(crcStatus(faults), header) + ".TXT";
-    if (!writeInFolder(day, kBeaconFolder, name, content, FileMode::Append))
+    const std::string content = beaconMessageContent(r, settings_);
+    const std::string day = dayFolderName(r.reception);
+    const std::string name = timeStamp(r.reception) + "-BEA" + identity(crcStatus(r.faults), r.header) + ".TXT";
+    if (!writeInFolder(day, kBeaconFolder, name, content, FileMode::Append, r))
         return;
     showSaved();
     refreshBrowser(day, kBeaconFolder, kNodeBeaconFolder);
 }
 
-void MessageStore::saveGpsMessage(const Msg_header& header, const MessageBody& body,
-                                  const std::string& speedLabel, double errorRate, int faultCount)
+void MessageStore::saveGpsMessage(MessageRecord& r)
 {
     const InterfaceTexts& texts = texts_ ? *texts_ : interfaceTexts();
     const bool useUtc = settings_.useUtc != 0;
     panels_.setPanelText(kPanelNotice, " ");
-    const CalendarTime reception = currentCalendarTime(useUtc);
     ensureDataFolder(kDataFolder, boxes_);
-    const int faults = verifyBodyCrc(header, body, faultCount);
-    gateway_->markBeacon(header, body, faults);
-    const char* status = crcStatus(faults);
+    gateway_->markBeacon(r.header, r.received.body, r.faults);
+    const char* status = crcStatus(r.faults);
 
-    const GpsReport report = decodeGpsReport(body, useUtc);
-    const std::string content =
-        gpsMessageContent(header, body, speedLabel, errorRate, faults, report, reception, settings_, texts);
-    const std::string receptionDay = dayFolderName(reception);
+    const GpsReport& report = *r.position;
+    const std::string content = gpsMessageContent(r, settings_, texts);
+    const std::string receptionDay = dayFolderName(r.reception);
 
     if (report.quality == 0) {
-        const std::string name = timeStamp(reception) + "-BEA" + identity(status, header) + ".TXT";
-        if (!writeInFolder(receptionDay, kBeaconFolder, name, content, FileMode::Replace))
+        const std::string name = timeStamp(r.reception) + "-BEA" + identity(status, r.header) + ".TXT";
+        if (!writeInFolder(receptionDay, kBeaconFolder, name, content, FileMode::Replace, r))
             return;
         showSaved();
         refreshBrowser(receptionDay, kBeaconFolder, kNodeBeaconFolder);
@@ -192,18 +184,18 @@ void MessageStore::saveGpsMessage(const Msg_header& header, const MessageBody& b
     // The position file goes to the day of the fix, named by the fix time.
     const std::string fixDay = dayFolderName(report.fixTime);
     const std::string baseName =
-        timeStamp(report.fixTime) + "-GPS" + identity(status, header) + "-" + timeStamp(reception);
-    if (!writeInFolder(fixDay, kGpsFolder, baseName + ".TXT", content, FileMode::Replace))
+        timeStamp(report.fixTime) + "-GPS" + identity(status, r.header) + "-" + timeStamp(r.reception);
+    if (!writeInFolder(fixDay, kGpsFolder, baseName + ".TXT", content, FileMode::Replace, r))
         return;
     showSaved();
 
-    const std::string copyName = timeStamp(reception) + "-GPS" + identity(status, header) + ".TXT";
-    if (!writeInFolder(receptionDay, kBeaconFolder, copyName, content, FileMode::Replace))
+    const std::string copyName = timeStamp(r.reception) + "-GPS" + identity(status, r.header) + ".TXT";
+    if (!writeInFolder(receptionDay, kBeaconFolder, copyName, content, FileMode::Replace, r))
         return;
     refreshBrowser(receptionDay, kBeaconFolder, kNodeBeaconFolder);
 
-    const std::string kml = gpsKmlContent(header, body, report, useUtc);
-    if (!writeInFolder(fixDay, kGpsFolder, baseName + ".KML", kml, FileMode::Replace))
+    const std::string kml = gpsKmlContent(r, useUtc);
+    if (!writeInFolder(fixDay, kGpsFolder, baseName + ".KML", kml, FileMode::Replace, r))
         return;
     refreshBrowser(fixDay, kGpsFolder, kNodeGpsFolder);
 }

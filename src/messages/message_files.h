@@ -5,6 +5,7 @@
 
 #include "messages/browser_port.h"
 #include "messages/gateway_port.h"
+#include "messages/message_record.h"
 #include "platform/clock.h"
 
 namespace veltrin {
@@ -35,16 +36,14 @@ public:
     void setBrowserPort(BrowserPort* port);
     void setInterfaceTexts(const InterfaceTexts* texts);
 
-    // Text or headless message; faults is the verdict already taken and the
-    // caller has made sure of VeltrinData (as the dispatcher does). Returns
-    // true when the file was written completely.
-    bool saveTextMessage(const Msg_header& header, const MessageBody& body, const std::string& speedLabel,
-                         double errorRate, int faults, const CalendarTime& reception, bool headless);
-    // Type-6 messages; faultCount as received from the decoder.
-    void saveBeaconMessage(const Msg_header& header, const MessageBody& body, const std::string& speedLabel,
-                           double errorRate, int faultCount);
-    void saveGpsMessage(const Msg_header& header, const MessageBody& body, const std::string& speedLabel,
-                        double errorRate, int faultCount);
+    // Each save adds the paths it wrote to record.files.
+    // Text or headless message; the caller has made sure of VeltrinData (as
+    // the dispatcher does). Returns true when the file was written completely.
+    bool saveTextMessage(MessageRecord& record);
+    // Type-6 messages: beacons, and GPS positions (message file, the
+    // reception-day copy and the KML file).
+    void saveBeaconMessage(MessageRecord& record);
+    void saveGpsMessage(MessageRecord& record);
 
     GatewayPort& gateway() { return *gateway_; }
     MessageBoxes& boxes() { return boxes_; }
@@ -52,7 +51,7 @@ public:
 private:
     // Ensures VeltrinData/day/folder, then writes the file.
     bool writeInFolder(const std::string& day, const char* folder, const std::string& name,
-                       const std::string& content, FileMode mode);
+                       const std::string& content, FileMode mode, MessageRecord& record);
     void refreshBrowser(const std::string& day, const char* folder, int kind);
     void showSaved();
 

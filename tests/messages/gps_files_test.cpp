@@ -70,8 +70,9 @@ protected:
     {
         const std::string bytes = gpsBytes(payload, text);
         const MessageBody body = bodyWith(bytes);
-        store.saveGpsMessage(headerFor(6, 4, body, static_cast<int>(bytes.size())), body, "23Bd", 1.5,
-                             faultCount);
+        MessageRecord r = recordOf(headerFor(6, 4, body, static_cast<int>(bytes.size())), body, "23Bd", 1.5,
+                                   faultCount, settings.useUtc != 0);
+        store.saveGpsMessage(r);
     }
 };
 
@@ -156,7 +157,8 @@ TEST_F(GpsFilesTest, ShortBodyReadsTheFillerAsPosition)
 {
     // A GPS message of 3 bytes: the position is read from them and the filler.
     const MessageBody body = bodyWith("abc");
-    store.saveGpsMessage(headerFor(6, 4, body, 3), body, "23Bd", 1.5, 0);
+    MessageRecord r = recordOf(headerFor(6, 4, body, 3), body, "23Bd", 1.5, 0);
+    store.saveGpsMessage(r);
     EXPECT_EQ(readFile(kBeaconName()),
               kFirstLine + "GPS-coordinates are received with errors! \r\n\r\nText: \r\n");
 }

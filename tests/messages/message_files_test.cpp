@@ -24,8 +24,6 @@ protected:
         fs::create_directory("VeltrinData");
     }
 
-    CalendarTime reception() const { return currentCalendarTime(true); }
-
     bool saveText(const std::string& text, int faults, bool headless = false)
     {
         const MessageBody body = bodyWith(text);
@@ -34,7 +32,8 @@ protected:
             h = Msg_header{};
         if (headless)
             h.length = static_cast<std::uint8_t>(text.size());
-        return store.saveTextMessage(h, body, "5.9Bd", 5.0, faults, reception(), headless);
+        MessageRecord r = recordOf(h, body, "5.9Bd", 5.0, faults);
+        return store.saveTextMessage(r);
     }
 };
 
@@ -71,7 +70,8 @@ TEST_F(MessageFilesTest, HeadlessFileHoldsAllBodyBytesWithFiller)
     const MessageBody body = bodyWith("abc");  // the rest stays 0x95
     Msg_header h;
     h.length = 252;
-    ASSERT_TRUE(store.saveTextMessage(h, body, "47Bd", 100.0, 1, reception(), true));
+    MessageRecord r = recordOf(h, body, "47Bd", 100.0, 1);
+    ASSERT_TRUE(store.saveTextMessage(r));
     const std::string content = readFile(kTextDir + "220315-123456-REC-BD-0000-0000-00-0.TXT");
     EXPECT_EQ(content, "Message with corrupted header !!! \r\n\r\nabc" + std::string(249, '\x95') + "\r\n");
 }
@@ -121,7 +121,8 @@ TEST_F(MessageFilesTest, TailsByTimeMarkAndComment)
         const MessageBody body = bodyWith("hi");
         Msg_header h = headerFor(5, 0, body, 2);
         h.msgNumber = static_cast<std::uint8_t>(++number);  // a file per case
-        ASSERT_TRUE(store.saveTextMessage(h, body, "1.5Bd", 0.0, 0, reception(), false));
+        MessageRecord r = recordOf(h, body, "1.5Bd", 0.0, 0);
+        ASSERT_TRUE(store.saveTextMessage(r));
         const std::string name = "220315-123456-REC-OK-1234-5678-0" + std::to_string(number) + "-0.TXT";
         const std::string content = readFile(kTextDir + name);
         const std::string expected = "4660 (00" + std::to_string(number) +
@@ -154,7 +155,8 @@ TEST_F(MessageFilesTest, BeaconFileHasNoBlankBeforeTheCommaAfterOk)
         Msg_header h = headerFor(6, 0, body, 11);
         if (!c.goodCrc)
             h.bodyCrc ^= 1;
-        store.saveBeaconMessage(h, body, "5.9Bd", 5.0, c.faultCount);
+        MessageRecord r = recordOf(h, body, "5.9Bd", 5.0, c.faultCount);
+        store.saveBeaconMessage(r);
         EXPECT_EQ(readFile(kBeaconDir + c.name), c.firstLine + "beacon text\r\n");
         EXPECT_EQ(trail.events,
                   (std::vector<std::string>{"panel8:Beacon without GPS-coordinates: \r\n",
@@ -222,7 +224,8 @@ TEST_F(MessageFilesTest, DataFolderThatIsAFileReportsEveryFolder)
 {
     fs::remove("VeltrinData");
     { std::ofstream("VeltrinData") << "x"; }
-    store.saveBeaconMessage(headerFor(6, 0, bodyWith(""), 0), bodyWith(""), "1.5Bd", 0.0, 0);
+    MessageRecord r = recordOf(headerFor(6, 0, bodyWith(""), 0), bodyWith(""), "1.5Bd", 0.0, 0);
+    store.saveBeaconMessage(r);
     EXPECT_EQ(boxes.shown, (std::vector<std::string>{"Error|Can not create directory!",
                                                      "Error|Can not create directory!",
                                                      "Error|Can not create directory!",

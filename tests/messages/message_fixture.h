@@ -15,6 +15,7 @@
 #include "config/settings.h"
 #include "messages/browser_port.h"
 #include "messages/gateway_port.h"
+#include "messages/message_record.h"
 #include "modem/crc16.h"
 #include "modem/gps_payload.h"
 #include "platform/clock.h"
@@ -222,6 +223,21 @@ inline Msg_header headerFor(std::uint8_t type, std::uint8_t flags, const Message
     h.length = static_cast<std::uint8_t>(length);
     h.bodyCrc = crc16(body.data(), static_cast<std::size_t>(length));
     return h;
+}
+
+// The record the dispatcher would build for this message received now, with
+// the speed label and error rate given.
+inline MessageRecord recordOf(const Msg_header& header, const MessageBody& body, const char* speedLabel,
+                              double errorRate, int faultCount, bool useUtc = true)
+{
+    ReceivedMessage m;
+    m.header = header;
+    m.body = body;
+    m.faultCount = faultCount;
+    MessageRecord r = buildMessageRecord(m, useUtc, false);
+    r.speedLabel = speedLabel;
+    r.errorRate = errorRate;
+    return r;
 }
 
 // The body of a GPS message: a sealed payload, then the text.

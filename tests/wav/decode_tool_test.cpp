@@ -12,7 +12,7 @@
 #include <sstream>
 #include <sys/wait.h>
 
-#include "mini_json.h"
+#include "json_reader.h"
 #include "modem/gps_payload.h"
 #include "platform/cp1251.h"
 #include "wav_files.h"
@@ -140,7 +140,7 @@ const std::map<std::string, std::vector<Content>> kRecordedContent = {
     {"known_text_s1", {{"CQ 1.46", {}}}},
     {"known_text_s4_48k", {{"Known test at 5.86 Bd", {}}}},
     {"known_text_s16", {{"Three data blocks at 23.44 Bd, all clean.", {}}}},
-    {"known_gps_s32", {{{}, Position{"2024-04-05T19:34:38Z", -33.5, -70.25, Motion{36.2, 271.5, 540, 4.8}, true, true}}}},
+    {"known_gps_s32", {{"Santiago", Position{"2024-04-05T19:34:38Z", -33.5, -70.25, Motion{36.2, 271.5, 540, 4.8}, true, true}}}},
     {"known_beacon_s32_noisy", {{"Beacon, -3 dB", {}}}},
 };
 
@@ -201,21 +201,21 @@ TEST(DecodeTool, JsonGivesTheTextAsStoredAndThePositionOfGeneratedMessages)
         {"control bytes, quote, backslash, 0x98, 0x00 and filler", "--body-hex 0001090d0a225c7f9895ffc041",
          {bullet + "\x01\t\r\n\"\\\x7F\xC2\x98" + bullet + "яАA", {}}},
         {"Cyrillic beacon", "--type beacon --from 30303 --text 'Маяк \"7\"'", {"Маяк \"7\"", {}}},
-        {"fix with motion, text not in the JSON",
+        {"fix with motion and its comment",
          "--type gps --lat 55.7558 --lon 37.6173 --gps-time 2024-02-29T23:59:59Z --gps-speed 12.3"
          " --gps-course 45.67 --gps-alt 156 --gps-accuracy 3.5 --text Moscow",
-         {{}, Position{"2024-02-29T23:59:59Z", 55.7558, 37.6173, Motion{12.3, 45.67, 156, 3.5}, true, true}}},
+         {"Moscow", Position{"2024-02-29T23:59:59Z", 55.7558, 37.6173, Motion{12.3, 45.67, 156, 3.5}, true, true}}},
         {"south-west, altitude unknown, extreme motion values",
          "--type gps --lat -33.4489 --lon -179.9999999 --gps-time 1712345400 --gps-speed 6553.5"
          " --gps-course 359.99 --gps-accuracy 0.1",
-         {{}, Position{"2024-04-05T19:30:00Z", -33.4489, -179.9999999, Motion{6553.5, 359.99, std::nullopt, 0.1},
+         {"", Position{"2024-04-05T19:30:00Z", -33.4489, -179.9999999, Motion{6553.5, 359.99, std::nullopt, 0.1},
                        true, true}}},
         {"motion check wrong", "--type gps --lat 1e-7 --lon -1e-7 --gps-time 86399 --gps-quality 1",
-         {{}, Position{"1970-01-01T23:59:59Z", 1e-7, -1e-7, std::nullopt, true, false}}},
+         {"", Position{"1970-01-01T23:59:59Z", 1e-7, -1e-7, std::nullopt, true, false}}},
         {"position check wrong", "--type gps --lat 10 --lon 10 --gps-time 1712345400 --gps-quality 0",
-         {{}, Position{nullptr, 0, 0, std::nullopt, false, false}}},
+         {"", Position{nullptr, 0, 0, std::nullopt, false, false}}},
         {"fix time 0: no position", "--type gps --lat 10 --lon 10 --gps-time 0",
-         {{}, Position{nullptr, 0, 0, std::nullopt, true, true}}},
+         {"", Position{nullptr, 0, 0, std::nullopt, true, true}}},
         // 4 letters and 8 zero bytes fill the one block sent; the rest of the
         // 252 bytes was never received.
         {"header lost", "--no-header --text Lost", {"Lost" + repeated(bullet, 248), {}}},
@@ -237,7 +237,8 @@ TEST(DecodeTool, JsonGivesTheTextAsStoredAndThePositionOfGeneratedMessages)
     std::vector<std::string> stored;
     for (const auto& e : std::filesystem::recursive_directory_iterator(store + "/VeltrinData")) {
         const std::string path = e.path().string();
-        if (path.find("/MESSAGES.TXT/") != std::string::npos || path.find("/MESSAGES.BEA/") != std::string::npos)
+        if (path.find("/MESSAGES.TXT/") != std::string::npos || path.find("/MESSAGES.BEA/") != std::string::npos ||
+            (path.find("/MESSAGES.GPS/") != std::string::npos && e.path().extension() == ".TXT"))
             stored.push_back(cp1251ToUtf8(readText(path)));
     }
     for (std::size_t i = 0; i < cases.size(); ++i) {
@@ -245,7 +246,9 @@ TEST(DecodeTool, JsonGivesTheTextAsStoredAndThePositionOfGeneratedMessages)
         expectContent(got[i], cases[i].want);
         if (!cases[i].want.text)
             continue;
-        const std::string inFile = "\r\n" + *cases[i].want.text + "\r\n";
+        // A GPS file shows its text after the position.
+        const std::string inFile =
+            (cases[i].want.position ? "Text: " : "\r\n") + *cases[i].want.text + "\r\n";
         EXPECT_TRUE(std::any_of(stored.begin(), stored.end(),
                                 [&](const std::string& f) { return f.find(inFile) != std::string::npos; }))
             << "no message file holds it";

@@ -161,8 +161,9 @@ Options:
 JSON keys: file, speed, type, flags, recipient, sender, msgNumber, length,
 bodyCrc, body (hex of the first length bytes), correctedErrors, symbolCount,
 faultCount, crcOk (no fault and the body CRC matches), and by message type:
-  text                 text messages (type 5), beacons (type 6) and messages
-                       whose header was lost (type 0): the text as the
+  text                 text messages (type 5), beacons (type 6), messages
+                       whose header was lost (type 0) and GPS messages (the
+                       comment after the position): the text as the
                        message file holds it, from Windows-1251 to UTF-8; a
                        0 byte and a byte never received both read U+2022
   position             GPS messages (type 6, flag 0x04): an object of
