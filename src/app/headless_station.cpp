@@ -96,9 +96,12 @@ const char kUsage[] =
     "           without sound, also said on standard error), back, overrun and\n"
     "           drops (count, total)\n"
     "  gps      status (the GPS status line) and fix, on each change of kind\n"
+    "  gateway  one per attempt: gateway (aprs-is, traccar), server, result\n"
+    "           (ok, error), status (HTTP status or null), line, payload, sender\n"
     "  stats    every 60 s: uptime, messages (per speed: ok, error),\n"
     "           messageTotal, audioSeconds, drops (datagrams, overruns, mqtt),\n"
-    "           residentBytes, cpuSeconds\n"
+    "           gateways (per gateway: attempts, delivered, lost, waiting,\n"
+    "           lastSuccess), residentBytes, cpuSeconds\n"
     "With NOTIFY_SOCKET set (systemd, Type=notify) the station sends READY=1,\n"
     "WATCHDOG=1 at half of WatchdogSec and a STATUS= line.\n";
 

@@ -194,8 +194,8 @@ void Station::FormActivate()
     if (!jobs.networkWork)
         jobs.networkWork = [this] { gateways_->networkCycle(); };
     workers_.start(jobs);
-    gateways_->startWorkers();
     outlets_->start();
+    gateways_->startWorkers();
 }
 
 void Station::reopenAudio(const std::string& source, int captureDeviceId)

@@ -12,12 +12,43 @@
 #include "outlets/message_json.h"
 #include "outlets/mqtt_outlet.h"
 #include "outlets/service_notifier.h"
+#include "platform/cp1251.h"
 
 namespace veltrin {
 
 namespace {
 
 constexpr auto kLookPeriod = std::chrono::seconds(1);
+
+// The receive-window line without its framing line ends.
+std::string bareLine(const std::string& line)
+{
+    const std::size_t first = line.find_first_not_of("\r\n");
+    const std::size_t last = line.find_last_not_of("\r\n");
+    return first == std::string::npos ? std::string() : line.substr(first, last - first + 1);
+}
+
+Json gatewayEventJson(const GatewayAttempt& a)
+{
+    return Json{{"gateway", a.gateway},
+                {"server", jsonSafeText(a.server)},
+                {"result", a.ok ? "ok" : "error"},
+                {"status", a.httpStatus ? Json(*a.httpStatus) : Json(nullptr)},
+                {"line", jsonSafeText(cp1251ToUtf8(bareLine(a.line)))},
+                {"payload", jsonSafeText(cp1251ToUtf8(a.payload))},
+                {"sender", a.sender}};
+}
+
+Json tallyJson(const GatewayTally& t)
+{
+    return Json{{"attemptsOk", t.attemptsOk.load()},
+                {"attemptsFailed", t.attemptsFailed.load()},
+                {"delivered", t.delivered.load()},
+                {"lost", t.lost.load()},
+                {"repeats", t.repeats.load()},
+                {"waiting", t.waiting.load()},
+                {"lastSuccess", t.lastSuccess.load() ? Json(t.lastSuccess.load()) : Json(nullptr)}};
+}
 
 }  // namespace
 
@@ -52,6 +83,9 @@ void StationOutlets::start()
     if (started_)
         return;
     started_ = true;
+    // Before the gateway workers start: they call it from their threads.
+    station_.gateways().setAttemptListener(
+        [this](const GatewayAttempt& attempt) { hub_.publish("gateway", gatewayEventJson(attempt)); });
     const Settings& settings = station_.settings();
     const OutletOverrides& over = station_.environment().outlets;
     auto say = [this](const std::string& line) { report(line); };
@@ -166,6 +200,10 @@ void StationOutlets::publishStats()
     fields["drops"] = Json{{"datagrams", audio.dropped},
                            {"overruns", audio.overruns},
                            {"mqtt", mqtt_ ? mqtt_->dropped() : 0}};
+    const GatewayCounts& gateways = station_.gateways().counts();
+    fields["gateways"] = Json{{"aprs-is", tallyJson(gateways.aprs)},
+                              {"traccar1", tallyJson(gateways.traccar[0])},
+                              {"traccar2", tallyJson(gateways.traccar[1])}};
     fields["residentBytes"] = residentBytes();
     fields["cpuSeconds"] = std::round(cpuSeconds() * 100.0) / 100.0;
     hub_.publish("stats", fields);

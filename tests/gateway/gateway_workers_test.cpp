@@ -59,17 +59,20 @@ struct GatewayRig {
             }
         });
     }
-    ~GatewayRig()
+    ~GatewayRig() { stopNetwork(); }
+    // The Traccar ring has one consumer: the network thread ends before
+    // anyone else hands its queries over.
+    void stopNetwork()
     {
         stop = true;
         if (network.joinable())
             network.join();
     }
-    // Queues an APRS packet as a builder would (and wakes the worker).
+    // Queues an APRS packet as a builder would; the worker finds it within
+    // its idle rest.
     void aprs(const std::string& packet, int station = 12345)
     {
         ASSERT_TRUE(gateways->aprsQueue().push(packet, station));
-        gateways->networkCycle();
     }
     void report(const std::string& query, int sender = 12345)
     {
@@ -203,6 +206,7 @@ TEST(GatewayWorkers, KeptReportsAreBoundedTheOldestLostWithALine)
     EXPECT_NE(lost[1].find("?id=crvg00002"), std::string::npos);
     EXPECT_EQ(rig.gateways->counts().traccar[0].waiting.load(), 3);
 
+    rig.stopNetwork();
     const GatewayLeftovers left = rig.gateways->stopWorkers(std::chrono::steady_clock::now() + 5s);
     EXPECT_TRUE(left.workersEnded);
     EXPECT_EQ(left.traccarReports, 3);

@@ -36,6 +36,14 @@ std::string traccarRequest(const std::string& query, int port)
            "Content-Type: application/x-www-form-urlencoded\r\nConnection: close\r\nContent-Length: 0\r\n\r\n";
 }
 
+std::size_t countOf(const std::string& text, const std::string& part)
+{
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
 TEST(HeadlessGateway, RecordingGivesExactlyTheSubmissionsAndTheirLines)
 {
     const fs::path dir = fs::temp_directory_path() / ("veltrin-gateway-" + std::to_string(::getpid()));
@@ -173,10 +181,7 @@ TEST(HeadlessGateway, HungTraccarServerHoldsBackNoAprsPacket)
     EXPECT_EQ(run.wait(60s), 0) << run.err();
 
     const std::string out = run.out();
-    std::size_t packetLines = 0;
-    for (std::size_t at = out.find("\n>>> N0CALL-PG>"); at != std::string::npos; at = out.find("\n>>> N0CALL-PG>", at + 1))
-        ++packetLines;
-    EXPECT_EQ(packetLines, 6u) << out;
+    EXPECT_EQ(countOf(out, "\n>>> N0CALL-PG>"), 6u) << out;
     for (int i = 0; i < 6; ++i)  // the forged end marker stays inside its message's line
         EXPECT_NE(out.find("at{end}" + std::to_string(i)), std::string::npos) << out;
     EXPECT_EQ(out.find("at{end}\n"), std::string::npos) << out;
