@@ -170,8 +170,9 @@ TEST(HeadlessGateway, HungTraccarServerHoldsBackNoAprsPacket)
         << "[TracCar]\r\nTccGateEnabled0=1\r\nTccServer0=127.0.0.1\r\nTccPort0=" << hung.port()
         << "\r\nTccPath0=/\r\n";
 
+    const std::string events = (dir / "events.jsonl").string();
     ChildProcess run({kBin + "/veltrin", "--headless", "--workdir", (dir / "work").string(), "--audio", "wav:" + wav,
-                      "--fast"},
+                      "--fast", "--events", events},
                      (dir / "out.txt").string(), (dir / "err.txt").string());
     for (int i = 0; i < 6000 && aprs.connections() < 6; ++i)
         std::this_thread::sleep_for(10ms);
@@ -186,6 +187,12 @@ TEST(HeadlessGateway, HungTraccarServerHoldsBackNoAprsPacket)
         EXPECT_NE(out.find("at{end}" + std::to_string(i)), std::string::npos) << out;
     EXPECT_EQ(out.find("at{end}\n"), std::string::npos) << out;
     EXPECT_NE(run.err().find("Traccar reports left unsent"), std::string::npos) << run.err();
+    // Every finished attempt is an event too (the hung server's never ends
+    // while the station runs).
+    const std::string stream = ChildProcess::slurp(events);
+    EXPECT_EQ(countOf(stream, "\"event\":\"gateway\""), 6u) << stream;
+    EXPECT_EQ(countOf(stream, "\"gateway\":\"aprs-is\",\"server\":\"127.0.0.6\",\"result\":\"ok\",\"status\":200"), 6u)
+        << stream;
     fs::remove_all(dir);
 }
 
