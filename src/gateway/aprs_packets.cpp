@@ -10,8 +10,8 @@
 #include "gateway/traccar_client.h"  // kFirstDemoSender
 #include "gateway/transliteration.h"
 #include "gps/gps_fix.h"
-#include "messages/dispatcher.h"
 #include "messages/message_content.h"
+#include "messages/message_record.h"
 #include "modem/gps_payload.h"
 
 namespace veltrin {
@@ -29,9 +29,17 @@ constexpr int kMaxKnots = 999;
 
 int roundHalfUp(double v) { return static_cast<int>(std::floor(v + 0.5)); }
 
+// The body from `from` to its end: a name is read as far as it goes, even
+// past the message length (the text after it is not).
 std::string_view bodyView(const MessageBody& body, std::size_t from)
 {
     return {reinterpret_cast<const char*>(body.data()) + from, body.size() - from};
+}
+
+// The record's text from `from` on, a 0 byte shown as '.'.
+std::string textFrom(const MessageRecord& record, std::size_t from)
+{
+    return replaceZeros(std::string_view(record.text).substr(std::min(from, record.text.size())), '.');
 }
 
 // "DDMM.mm" (or "DDDMM.mm" up to 180 degrees) of the absolute value. Minutes
@@ -106,63 +114,62 @@ int AprsPacketBuilder::enqueue(const std::string& packet, int station)
 // must not push a packet past the queue's 254.
 std::string AprsPacketBuilder::ownCall() const { return settings_.AprsCall.substr(0, kAprsCallMax); }
 
-int AprsPacketBuilder::gateCallsignText(const Msg_header& header, const MessageBody& body, char delimiter,
-                                        const char* typeMark, std::size_t limit)
+int AprsPacketBuilder::gateCallsignText(const MessageRecord& record, char delimiter, const char* typeMark,
+                                        std::size_t limit)
 {
-    if (header.sender >= kFirstDemoSender)
+    if (record.received.header.sender >= kFirstDemoSender)
         return kAprsDemoSender;
-    if (verifyBodyCrc(header, body, 0) != 0)
+    if (record.faults != 0)
         return kAprsNotUsable;
     std::string call;
     std::size_t textStart = 0;
-    if (parseStationName(bodyView(body, 0), delimiter, call, &textStart) != 2)
+    if (parseStationName(bodyView(record.received.body, 0), delimiter, call, &textStart) != 2)
         return kAprsWrongForm;
-    const std::string text = bodyText(body, static_cast<int>(textStart), header.length, '.');
+    const std::string text = textFrom(record, textStart);
     // The custom field is the whole information field: another station's
     // packet in it would be forged traffic under that station's call.
     if (*typeMark == '\0' && isThirdPartyField(text))
         return kAprsWrongForm;
     if (queueFull())
         return kAprsQueueFull;
-    return enqueue(call + ">" + kSoftwareId + ",TCPIP*:" + typeMark + transliterate(text, limit), header.sender);
+    return enqueue(call + ">" + kSoftwareId + ",TCPIP*:" + typeMark + transliterate(text, limit),
+                   record.received.header.sender);
 }
 
-int AprsPacketBuilder::gatePositionReport(const Msg_header& header, const MessageBody& body,
-                                          const std::string& speedLabel, double errorRate, int faultCount)
+int AprsPacketBuilder::gatePositionReport(const MessageRecord& record)
 {
     if (!settings_.VeltrinEnabled)
         return kAprsGateOff;
     if (queueFull())
         return kAprsQueueFull;
-    // A negative count says no more than "no faults": the body is checked.
-    const int faults = verifyBodyCrc(header, body, std::max(faultCount, 0));
-    std::string comment = receptionNote(speedLabel, errorRate);
-    if (faults != 0)
+    const unsigned sender = record.received.header.sender;
+    std::string comment = receptionNote(record.speedLabel, record.errorRate);
+    if (record.faults != 0)
         comment += "BAD CRC:";
 
-    const GpsReport report = decodeGpsReport(body, true);
-    if (report.quality < 1)
+    if (!record.position || record.position->quality < 1)
         return kAprsNotUsable;
+    const GpsReport& report = *record.position;
     if (!positionOnGlobe(report.latitude, report.longitude))
         return kAprsUnsafePosition;
     std::string position;
     if (!formatPosition(report.latitude, report.longitude, 'P', 'a', position))
         return kAprsNotUsable;
 
-    const bool demo = header.sender >= kFirstDemoSender;
+    const bool demo = sender >= kFirstDemoSender;
     int nameResult = 0;
     std::string name;
-    std::size_t textStart = kGpsPayloadBytes;
-    if (faults == 0 && !demo) {
+    std::size_t textStart = 0;
+    if (record.faults == 0 && !demo) {
         std::size_t afterName = 0;
-        nameResult = parseStationName(bodyView(body, kGpsPayloadBytes), ';', name, &afterName);
+        nameResult = parseStationName(bodyView(record.received.body, kGpsPayloadBytes), ';', name, &afterName);
         if (nameResult == 1 || nameResult == 2)
-            textStart += afterName;
+            textStart = afterName;
     }
     if (demo)
-        name = formatText("CRVD%05u", static_cast<unsigned>(header.sender));
+        name = formatText("CRVD%05u", sender);
     else if (nameResult != 1 && nameResult != 2)
-        name = formatText("CRVG%05u", static_cast<unsigned>(header.sender));
+        name = formatText("CRVG%05u", sender);
 
     std::string source, destination, prefix;
     if (nameResult == 2) {
@@ -171,35 +178,36 @@ int AprsPacketBuilder::gatePositionReport(const Msg_header& header, const Messag
         prefix = "/";
     } else {
         source = ownCall();
-        destination = formatText("PG%04X", static_cast<unsigned>(header.sender));
+        destination = formatText("PG%04X", sender);
         prefix = ";" + name + "*";
     }
 
-    comment += demo ? std::string(kDemoComment) : bodyText(body, static_cast<int>(textStart), header.length, '.');
+    comment += demo ? std::string(kDemoComment) : textFrom(record, textStart);
     const std::string extension = courseSpeed(report);
     comment = transliterate(comment, extension.empty() ? kCommentMax : kCommentWithCourseMax);
 
-    const CalendarTime& t = report.fixTime;
+    // APRS time stamps are UTC, whatever the station shows.
+    const CalendarTime t = calendarTime(static_cast<std::time_t>(report.payload.fixTime), true);
     return enqueue(formatText("%s>%s,TCPIP*:%s%02d%02d%02dz%s%s%s", source.c_str(), destination.c_str(),
                               prefix.c_str(), t.day, t.hour, t.minute, position.c_str(), extension.c_str(),
                               comment.c_str()),
-                   header.sender);
+                   static_cast<int>(sender));
 }
 
-int AprsPacketBuilder::gateStatusReport(const Msg_header& header, const MessageBody& body)
+int AprsPacketBuilder::gateStatusReport(const MessageRecord& record)
 {
     if (!settings_.VeltrinEnabled)
         return kAprsGateOff;
-    return gateCallsignText(header, body, ';', ">", kStatusMax);
+    return gateCallsignText(record, ';', ">", kStatusMax);
 }
 
-int AprsPacketBuilder::gateCustomPacket(const Msg_header& header, const MessageBody& body)
+int AprsPacketBuilder::gateCustomPacket(const MessageRecord& record)
 {
     if (!settings_.VeltrinEnabled)
         return kAprsGateOff;
     if (!settings_.CustomPacketEnabled)
         return kAprsQueueFull;
-    return gateCallsignText(header, body, ':', "", kCustomFieldMax);
+    return gateCallsignText(record, ':', "", kCustomFieldMax);
 }
 
 int AprsPacketBuilder::sendPositionBeacon()

@@ -11,6 +11,7 @@ namespace veltrin {
 
 struct Settings;
 struct GpsFix;
+struct MessageRecord;
 
 // Results of every builder.
 inline constexpr int kAprsQueued = 0;
@@ -32,12 +33,11 @@ public:
 
     // The position of a received GPS message as an object named after the
     // sender, or as the position of the call sign its text starts with.
-    int gatePositionReport(const Msg_header& header, const MessageBody& body, const std::string& speedLabel,
-                           double errorRate, int faultCount);
+    int gatePositionReport(const MessageRecord& record);
     // A status from a text starting "#;CALL-SS;".
-    int gateStatusReport(const Msg_header& header, const MessageBody& body);
+    int gateStatusReport(const MessageRecord& record);
     // The information field written after "#:CALL-SS:".
-    int gateCustomPacket(const Msg_header& header, const MessageBody& body);
+    int gateCustomPacket(const MessageRecord& record);
 
     // The own beacons, station number 0.
     int sendPositionBeacon();
@@ -48,8 +48,7 @@ private:
     int enqueue(const std::string& packet, int station);
     // A packet from "#" delimiter CALL-SS delimiter TEXT: the call sign as
     // source, typeMark and TEXT (within limit) as the information field.
-    int gateCallsignText(const Msg_header& header, const MessageBody& body, char delimiter,
-                         const char* typeMark, std::size_t limit);
+    int gateCallsignText(const MessageRecord& record, char delimiter, const char* typeMark, std::size_t limit);
     std::string ownCall() const;
 
     const Settings& settings_;

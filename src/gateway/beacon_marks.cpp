@@ -90,7 +90,7 @@ bool BeaconMarks::load(const std::string& path)
     return true;
 }
 
-int BeaconMarks::markBeacon(const Msg_header&, const MessageBody&, int faults)
+int BeaconMarks::markBeacon(int faults)
 {
     const std::int64_t period = periodOf(clockNow());
     const std::uint32_t label = periodLabel(period);

@@ -49,9 +49,8 @@ public:
 
     // Records the current period (clock.h) as damaged (faults != 0) or
     // clean, rewrites the whole file in place (created when missing; a
-    // failure is ignored), then calls the redraw callback. Header and body
-    // are not used. Returns 0.
-    int markBeacon(const Msg_header& header, const MessageBody& body, int faults);
+    // failure is ignored), then calls the redraw callback. Returns 0.
+    int markBeacon(int faults);
 
     // Column 0..23 of the strip at time now; column 23 is the current period.
     BeaconColour cellColour(int column, std::time_t now) const;

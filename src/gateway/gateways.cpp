@@ -4,6 +4,7 @@
 
 #include "config/settings.h"
 #include "gateway/aprs_client.h"
+#include "messages/message_record.h"
 
 namespace veltrin {
 
@@ -73,14 +74,13 @@ int Gateways::queued(int result, int sender)
 }
 
 // Both gateways refuse such a position; the line is said once per message.
-void Gateways::noteUnsafePosition(const Msg_header& header, const MessageBody& body)
+void Gateways::noteUnsafePosition(const MessageRecord& record)
 {
-    if (!traccarPositionUnsafe(body.data()))
+    if (!record.position || !traccarPositionUnsafe(*record.position))
         return;
+    const Msg_header& header = record.received.header;
     const std::uint64_t key = (static_cast<std::uint64_t>(header.sender) << 40) ^
-                              (static_cast<std::uint64_t>(header.msgNumber) << 32) ^
-                              (static_cast<std::uint64_t>(body[0]) | static_cast<std::uint64_t>(body[1]) << 8 |
-                               static_cast<std::uint64_t>(body[2]) << 16 | static_cast<std::uint64_t>(body[3]) << 24);
+                              (static_cast<std::uint64_t>(header.msgNumber) << 32) ^ record.position->payload.fixTime;
     if (key == lastUnsafeKey_)
         return;
     lastUnsafeKey_ = key;
@@ -89,44 +89,42 @@ void Gateways::noteUnsafePosition(const Msg_header& header, const MessageBody& b
     say(std::string("\r\n>>> ") + tag + " - position not gated: latitude or longitude off the globe\r\n");
 }
 
-int Gateways::markBeacon(const Msg_header& header, const MessageBody& body, int faults)
+int Gateways::markBeacon(const MessageRecord& record)
 {
-    return marks_.markBeacon(header, body, faults);
+    return marks_.markBeacon(record.faults);
 }
 
-int Gateways::reportToTraccar(const Msg_header& header, const MessageBody& body, const std::string& speedLabel,
-                              double errorRate, int faultCount)
+int Gateways::reportToTraccar(const MessageRecord& record)
 {
-    const int result = reporter_.reportToTraccar(settings_, header, body, speedLabel, errorRate, faultCount);
+    const int result = reporter_.reportToTraccar(settings_, record);
     if (result == kTraccarUnsafePosition) {
-        noteUnsafePosition(header, body);
+        noteUnsafePosition(record);
     } else if (result == kTraccarQueueFull) {
         ++counts_.traccar[0].lost;
         char tag[32];
-        std::snprintf(tag, sizeof tag, "Traccar crvg%05u", static_cast<unsigned>(header.sender));
+        std::snprintf(tag, sizeof tag, "Traccar crvg%05u", static_cast<unsigned>(record.received.header.sender));
         say(std::string("\r\n>>> ") + tag + " - Traccar report lost (queue full: " +
             std::to_string(TraccarQueue::kMaxWaiting) + " reports wait)\r\n");
     }
     return result;
 }
 
-int Gateways::gatePositionReport(const Msg_header& header, const MessageBody& body, const std::string& speedLabel,
-                                 double errorRate, int faultCount)
+int Gateways::gatePositionReport(const MessageRecord& record)
 {
-    const int result = builder_.gatePositionReport(header, body, speedLabel, errorRate, faultCount);
+    const int result = builder_.gatePositionReport(record);
     if (result == kAprsUnsafePosition)
-        noteUnsafePosition(header, body);
-    return queued(result, static_cast<int>(header.sender));
+        noteUnsafePosition(record);
+    return queued(result, static_cast<int>(record.received.header.sender));
 }
 
-int Gateways::gateStatusReport(const Msg_header& header, const MessageBody& body)
+int Gateways::gateStatusReport(const MessageRecord& record)
 {
-    return queued(builder_.gateStatusReport(header, body), static_cast<int>(header.sender));
+    return queued(builder_.gateStatusReport(record), static_cast<int>(record.received.header.sender));
 }
 
-int Gateways::gateCustomPacket(const Msg_header& header, const MessageBody& body)
+int Gateways::gateCustomPacket(const MessageRecord& record)
 {
-    return queued(builder_.gateCustomPacket(header, body), static_cast<int>(header.sender));
+    return queued(builder_.gateCustomPacket(record), static_cast<int>(record.received.header.sender));
 }
 
 void Gateways::startWorkers()

@@ -66,13 +66,11 @@ public:
     void setAttemptListener(const AttemptListener& listener);
 
     // GatewayPort: the dispatcher's calls.
-    int markBeacon(const Msg_header& header, const MessageBody& body, int faults) override;
-    int reportToTraccar(const Msg_header& header, const MessageBody& body, const std::string& speedLabel,
-                        double errorRate, int faultCount) override;
-    int gatePositionReport(const Msg_header& header, const MessageBody& body, const std::string& speedLabel,
-                           double errorRate, int faultCount) override;
-    int gateStatusReport(const Msg_header& header, const MessageBody& body) override;
-    int gateCustomPacket(const Msg_header& header, const MessageBody& body) override;
+    int markBeacon(const MessageRecord& record) override;
+    int reportToTraccar(const MessageRecord& record) override;
+    int gatePositionReport(const MessageRecord& record) override;
+    int gateStatusReport(const MessageRecord& record) override;
+    int gateCustomPacket(const MessageRecord& record) override;
 
     // WM_SEND_POSITION_BEACON, WM_SEND_STATUS_BEACON.
     int sendPositionBeacon() { return queued(builder_.sendPositionBeacon(), 0); }
@@ -101,7 +99,7 @@ public:
 
 private:
     int queued(int result, int sender);
-    void noteUnsafePosition(const Msg_header& header, const MessageBody& body);
+    void noteUnsafePosition(const MessageRecord& record);
     void say(const std::string& line);
 
     const Settings& settings_;

@@ -6,6 +6,7 @@
 #include "config/settings.h"
 #include "gateway/air_data_policy.h"
 #include "gateway/sock_work.h"
+#include "messages/message_record.h"
 #include "modem/gps_payload.h"
 
 namespace veltrin {
@@ -28,10 +29,10 @@ std::string getRequest(const TraccarServer& server, const std::string& port, con
 
 }  // namespace
 
-std::optional<std::string> traccarQuery(unsigned sender, const std::uint8_t* payload24)
+std::optional<std::string> traccarQuery(unsigned sender, const GpsReport& report)
 {
-    const GpsPayload gps = GpsPayload::fromBytes(payload24);
-    if (gps.fixTime == 0 || !gpsPositionCheckOk(payload24))
+    const GpsPayload& gps = report.payload;
+    if (gps.fixTime == 0 || !report.positionCheckOk)
         return std::nullopt;
     const double latitude = gps.latitude * kGpsDegreesPerUnit;
     const double longitude = gps.longitude * kGpsDegreesPerUnit;
@@ -44,7 +45,7 @@ std::optional<std::string> traccarQuery(unsigned sender, const std::uint8_t* pay
     std::snprintf(query, sizeof query, "?id=%s%05u&timestamp=%lu&lat=%.6lf&lon=%.6lf", prefix, sender, time,
                   latitude, longitude);
     std::string text = query;
-    if (!gpsMotionCheckOk(payload24))
+    if (!report.motionCheckOk)
         return text;
     // An implausible speed or course leaves out only those two fields.
     if (motionPlausible(gps.speed * 0.1, gps.course * 0.01)) {
@@ -60,19 +61,18 @@ std::optional<std::string> traccarQuery(unsigned sender, const std::uint8_t* pay
     return text + query;
 }
 
-bool traccarPositionUnsafe(const std::uint8_t* payload24)
+bool traccarPositionUnsafe(const GpsReport& report)
 {
-    const GpsPayload gps = GpsPayload::fromBytes(payload24);
-    return gps.fixTime != 0 && gpsPositionCheckOk(payload24) &&
+    const GpsPayload& gps = report.payload;
+    return gps.fixTime != 0 && report.positionCheckOk &&
            !positionOnGlobe(gps.latitude * kGpsDegreesPerUnit, gps.longitude * kGpsDegreesPerUnit);
 }
 
-int TraccarReporter::reportToTraccar(const Settings& settings, const Msg_header& header, const MessageBody& body,
-                                     const std::string& /*speedLabel*/, double /*errorRate*/, int /*faultCount*/)
+int TraccarReporter::reportToTraccar(const Settings& settings, const MessageRecord& record)
 {
     if (settings.TccGateEnabled0 == 0 && settings.TccGateEnabled1 == 0)
         return kTraccarNoServer;
-    const unsigned sender = header.sender;
+    const unsigned sender = record.received.header.sender;
     // Counted before any further test, so refused demo reports count too.
     if (sender >= kFirstDemoSender) {
         if (demoReports_ >= kDemoReportsMax)
@@ -81,9 +81,11 @@ int TraccarReporter::reportToTraccar(const Settings& settings, const Msg_header&
     }
     if (queue_.full())
         return kTraccarQueueFull;
-    const std::optional<std::string> query = traccarQuery(sender, body.data());
+    if (!record.position)
+        return kTraccarNoPosition;
+    const std::optional<std::string> query = traccarQuery(sender, *record.position);
     if (!query)
-        return traccarPositionUnsafe(body.data()) ? kTraccarUnsafePosition : kTraccarNoPosition;
+        return traccarPositionUnsafe(*record.position) ? kTraccarUnsafePosition : kTraccarNoPosition;
     queue_.push(*query, static_cast<int>(sender));
     return 0;
 }

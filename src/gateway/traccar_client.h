@@ -16,6 +16,8 @@ namespace veltrin {
 
 class SockWork;
 struct Settings;
+struct MessageRecord;
+struct GpsReport;
 
 inline constexpr int kTraccarNoServer = -100;
 inline constexpr int kTraccarDemoLimit = -101;
@@ -25,14 +27,15 @@ inline constexpr int kTraccarUnsafePosition = -3;  // a checked position off the
 inline constexpr unsigned kFirstDemoSender = 65000;
 inline constexpr int kDemoReportsMax = 501;  // per run
 
-// The query for a 24-byte GPS payload from `sender`, or nothing when the
-// payload holds no usable position (fix time 0 or position check wrong).
+// The query for the position a GPS message from `sender` carried, or
+// nothing when it holds no usable position (fix time 0 or position check
+// wrong).
 // A damaged motion block only leaves out speed, bearing, altitude, accuracy;
 // an implausible speed or course only speed and bearing. A position off the
 // globe gives nothing.
-std::optional<std::string> traccarQuery(unsigned sender, const std::uint8_t* payload24);
-// The payload's position passed its check but lies off the globe.
-bool traccarPositionUnsafe(const std::uint8_t* payload24);
+std::optional<std::string> traccarQuery(unsigned sender, const GpsReport& report);
+// The position passed its check but lies off the globe.
+bool traccarPositionUnsafe(const GpsReport& report);
 
 // Main thread: queues the reports; it counts the demo senders' reports.
 class TraccarReporter {
@@ -40,10 +43,10 @@ public:
     explicit TraccarReporter(TraccarQueue& queue) : queue_(queue) {}
 
     // 0 queued, -100 no server enabled, -101 demo limit reached, -102 queue
-    // full, -1 no usable position, -3 a position off the globe. Only the header's sender and the body are
-    // used: a position is reported whatever the body check says.
-    int reportToTraccar(const Settings& settings, const Msg_header& header, const MessageBody& body,
-                        const std::string& speedLabel, double errorRate, int faultCount);
+    // full, -1 no usable position, -3 a position off the globe. Only the
+    // sender and the position are used: a position is reported whatever the
+    // body check says.
+    int reportToTraccar(const Settings& settings, const MessageRecord& record);
 
     int demoReports() const { return demoReports_; }
 

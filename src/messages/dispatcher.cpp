@@ -74,12 +74,12 @@ void MessageDispatcher::dispatchReceivedMessage(ReceivedMessage m)
     GatewayPort& gateway = store_.gateway();
     if (r.kind == MessageKind::Gps) {
         store_.saveGpsMessage(r);
-        gateway.reportToTraccar(m.header, m.body, r.speedLabel, r.errorRate, m.faultCount);
-        gateway.gatePositionReport(m.header, m.body, r.speedLabel, r.errorRate, m.faultCount);
+        gateway.reportToTraccar(r);
+        gateway.gatePositionReport(r);
     } else if (r.kind == MessageKind::Beacon) {
         store_.saveBeaconMessage(r);
         if (m.faultCount == 0)
-            gateway.gateStatusReport(m.header, m.body);
+            gateway.gateStatusReport(r);
     } else {
         dispatchText(r);
     }
@@ -90,13 +90,12 @@ void MessageDispatcher::dispatchReceivedMessage(ReceivedMessage m)
 void MessageDispatcher::dispatchText(MessageRecord& r)
 {
     ensureDataFolder(kDataFolder, store_.boxes());
-    const ReceivedMessage& m = r.received;
     GatewayPort& gateway = store_.gateway();
-    gateway.markBeacon(m.header, m.body, r.faults);
+    gateway.markBeacon(r);
     const bool saved = store_.saveTextMessage(r);
     if (saved && r.faults == 0 && r.kind != MessageKind::Headless) {
-        gateway.gateStatusReport(m.header, m.body);
-        gateway.gateCustomPacket(m.header, m.body);
+        gateway.gateStatusReport(r);
+        gateway.gateCustomPacket(r);
     }
 }
 

@@ -148,7 +148,7 @@ void MessageStore::saveBeaconMessage(MessageRecord& r)
     const InterfaceTexts& texts = texts_ ? *texts_ : interfaceTexts();
     panels_.setPanelText(kPanelNotice, texts.BeaconWoGpsMessage + " \r\n");
     ensureDataFolder(kDataFolder, boxes_);
-    gateway_->markBeacon(r.header, r.received.body, r.faults);
+    gateway_->markBeacon(r);
 
     const std::string content = beaconMessageContent(r, settings_);
     const std::string day = dayFolderName(r.reception);
@@ -165,7 +165,7 @@ void MessageStore::saveGpsMessage(MessageRecord& r)
     const bool useUtc = settings_.useUtc != 0;
     panels_.setPanelText(kPanelNotice, " ");
     ensureDataFolder(kDataFolder, boxes_);
-    gateway_->markBeacon(r.header, r.received.body, r.faults);
+    gateway_->markBeacon(r);
     const char* status = crcStatus(r.faults);
 
     const GpsReport& report = *r.position;

@@ -35,7 +35,8 @@ MessageRecord buildMessageRecord(const ReceivedMessage& m, bool useUtc, bool enh
         }
     }
     r.errorRate = errorRate(r.correctedErrors, r.symbolCount);
-    r.faults = verifyBodyCrc(m.header, m.body, m.faultCount);
+    // A negative count says no more than "no faults": the body is checked.
+    r.faults = verifyBodyCrc(m.header, m.body, std::max(m.faultCount, 0));
     r.crcOk = m.faultCount == 0 && r.faults == 0;
     if (r.kind == MessageKind::Headless) {
         r.header.sender = 0;

@@ -30,8 +30,6 @@ class BeaconGridTest : public ::testing::Test {
 protected:
     std::filesystem::path dir;
     BeaconMarks marks;
-    Msg_header header;
-    MessageBody body{};
     std::unique_ptr<QFrame> panel;  // after the application exists
     BeaconGridWidget* grid = nullptr;
 
@@ -61,7 +59,7 @@ protected:
     void markAt(std::time_t t, int faults)
     {
         setClockSource([t] { return t; });
-        marks.markBeacon(header, body, faults);
+        marks.markBeacon(faults);
     }
     QImage picture()
     {

@@ -1,4 +1,5 @@
 #include "gateway/traccar_client.h"
+#include "messages/message_record.h"
 
 #include <gtest/gtest.h>
 
@@ -95,7 +96,7 @@ TEST(TraccarQuery, Forms)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const MessageBody body = bodyOf(row.position);
-        EXPECT_EQ(traccarQuery(row.sender, body.data()), row.query);
+        EXPECT_EQ(traccarQuery(row.sender, decodeGpsReport(body, true)), row.query);
     }
 }
 
@@ -103,7 +104,11 @@ struct ReporterRig {
     ReporterRig() { settings.TccGateEnabled0 = 1; }
     int report(unsigned sender, const Position& position = {})
     {
-        return reporter.reportToTraccar(settings, headerFrom(sender), bodyOf(position), "x4", 0.5, 3);
+        ReceivedMessage m;
+        m.header = headerFrom(sender);
+        m.body = bodyOf(position);
+        m.faultCount = 3;  // a position is reported whatever the body check says
+        return reporter.reportToTraccar(settings, buildMessageRecord(m, true, false));
     }
     Settings settings;
     TraccarQueue queue;

@@ -24,8 +24,6 @@ protected:
     std::filesystem::path dir;
     std::string file;
     BeaconMarks marks;
-    Msg_header header;
-    MessageBody body{};
 
     void SetUp() override
     {
@@ -46,7 +44,7 @@ protected:
     int markAt(std::time_t t, int faults)
     {
         at(t);
-        return marks.markBeacon(header, body, faults);
+        return marks.markBeacon(faults);
     }
     void writeFile(const std::vector<std::uint8_t>& bytes)
     {

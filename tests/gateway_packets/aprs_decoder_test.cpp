@@ -60,13 +60,13 @@ int gateGps(DecoderTest& t, const std::string& text, std::uint16_t sender = 1234
 int status(DecoderTest& t, const std::string& text)
 {
     const AirMessage m = textMessage(text);
-    return t.builder.gateStatusReport(m.header, m.body);
+    return t.builder.gateStatusReport(recordOf(m));
 }
 
 int custom(DecoderTest& t, const std::string& text)
 {
     const AirMessage m = textMessage(text);
-    return t.builder.gateCustomPacket(m.header, m.body);
+    return t.builder.gateCustomPacket(recordOf(m));
 }
 
 TEST_F(DecoderTest, PacketsReadBackAsBuilt)

@@ -183,8 +183,8 @@ TEST_F(TextPacketTest, StatusAndCustomPacketsAndTheirResults)
          "N0CALL-10>APCRVG,TCPIP*:>a}b"},
     };
     for (const Row& r : rows) {
-        const int result = r.custom ? builder.gateCustomPacket(r.message.header, r.message.body)
-                                    : builder.gateStatusReport(r.message.header, r.message.body);
+        const int result = r.custom ? builder.gateCustomPacket(recordOf(r.message))
+                                    : builder.gateStatusReport(recordOf(r.message));
         EXPECT_EQ(result, r.result) << r.what;
         const auto all = drain();
         if (r.result != kAprsQueued) {
@@ -201,15 +201,15 @@ TEST_F(TextPacketTest, BodyCrcIsCheckedAndOnlyTheMessageLengthIsUsed)
 {
     AirMessage status = textMessage("#;N0CALL-10;Test status");
     status.header.bodyCrc ^= 1;
-    EXPECT_EQ(builder.gateStatusReport(status.header, status.body), kAprsNotUsable);
+    EXPECT_EQ(builder.gateStatusReport(recordOf(status)), kAprsNotUsable);
     AirMessage custom = textMessage("#:N0CALL-10:>x");
     custom.header.bodyCrc ^= 1;
-    EXPECT_EQ(builder.gateCustomPacket(custom.header, custom.body), kAprsNotUsable);
+    EXPECT_EQ(builder.gateCustomPacket(recordOf(custom)), kAprsNotUsable);
 
     AirMessage shortened = textMessage("#;N0CALL-10;Test status");
     shortened.header.length = 16;
     shortened.header.bodyCrc = crc16(shortened.body.data(), 16);
-    EXPECT_EQ(builder.gateStatusReport(shortened.header, shortened.body), kAprsQueued);
+    EXPECT_EQ(builder.gateStatusReport(recordOf(shortened)), kAprsQueued);
     EXPECT_EQ(onlyPacket(), "N0CALL-10>APCRVG,TCPIP*:>Test");
     EXPECT_TRUE(queue.empty());
 }
@@ -218,7 +218,7 @@ TEST_F(TextPacketTest, CustomPacketsSwitchedOff)
 {
     settings.CustomPacketEnabled = 0;
     const AirMessage m = textMessage("#:N0CALL-10:!5615.00N/03730.00E>test");
-    EXPECT_EQ(builder.gateCustomPacket(m.header, m.body), kAprsQueueFull);
+    EXPECT_EQ(builder.gateCustomPacket(recordOf(m)), kAprsQueueFull);
     EXPECT_TRUE(queue.empty());
 }
 
@@ -261,8 +261,8 @@ struct AllBuilders : BuilderTest {
         const AirMessage gps = gpsMessage("Hello");
         const AirMessage status = textMessage("#;N0CALL-10;Test status");
         const AirMessage custom = textMessage("#:N0CALL-10:>x");
-        return {gate(gps), builder.gateStatusReport(status.header, status.body),
-                builder.gateCustomPacket(custom.header, custom.body), builder.sendPositionBeacon(),
+        return {gate(gps), builder.gateStatusReport(recordOf(status)),
+                builder.gateCustomPacket(recordOf(custom)), builder.sendPositionBeacon(),
                 builder.sendStatusBeacon()};
     }
 };
@@ -321,8 +321,8 @@ TEST_F(AllBuilders, AnyBytesFromTheAir)
         const double rate = (rng() % 2000) / 10.0 - 50.0;
         settings.CustomPacketEnabled = static_cast<int>(rng() & 1);
 
-        const int results[] = {builder.gatePositionReport(m.header, m.body, "23Bd", rate, faults),
-                               builder.gateStatusReport(m.header, m.body), builder.gateCustomPacket(m.header, m.body)};
+        const int results[] = {builder.gatePositionReport(recordOf(m, rate, faults, "23Bd")),
+                               builder.gateStatusReport(recordOf(m)), builder.gateCustomPacket(recordOf(m))};
         for (const int r : results)
             ASSERT_TRUE(r == kAprsQueued || r == kAprsNotUsable || r == kAprsWrongForm || r == kAprsDemoSender ||
                         r == kAprsQueueFull || r == kAprsUnsafePosition)

@@ -11,6 +11,7 @@
 #include "gateway/aprs_packets.h"
 #include "gps/gps_fix.h"
 #include "messages/message_fixture.h"
+#include "messages/message_record.h"
 #include "platform/cp1251.h"
 
 namespace veltrin::test {
@@ -74,6 +75,21 @@ inline AirMessage textMessage(const std::string& text, std::uint16_t sender = 12
     return messageOf(5, 0, sender, text);
 }
 
+// The record the dispatcher would build of the message, with the reception
+// figures a test chooses.
+inline MessageRecord recordOf(const AirMessage& m, double errorRate = 2.4, int faults = 0,
+                              const char* speedLabel = "1.5Bd")
+{
+    ReceivedMessage received;
+    received.header = m.header;
+    received.body = m.body;
+    received.faultCount = faults;
+    MessageRecord r = buildMessageRecord(received, true, false);
+    r.speedLabel = speedLabel;
+    r.errorRate = errorRate;
+    return r;
+}
+
 // Windows-1251 bytes of UTF-8 source text.
 inline std::string cp(const char* utf8) { return utf8ToCp1251(utf8); }
 
@@ -88,7 +104,7 @@ struct BuilderTest : ::testing::Test {
 
     int gate(const AirMessage& m, double errorRate = 2.4, int faults = 0)
     {
-        return builder.gatePositionReport(m.header, m.body, "1.5Bd", errorRate, faults);
+        return builder.gatePositionReport(recordOf(m, errorRate, faults));
     }
 
     // Every queued packet with its station number, oldest first.

@@ -69,31 +69,29 @@ struct RecordingGateway : GatewayPort {
     EventTrail& trail;
     std::vector<double> errorRates;
     explicit RecordingGateway(EventTrail& t) : trail(t) {}
-    int markBeacon(const Msg_header&, const MessageBody&, int faults) override
+    int markBeacon(const MessageRecord& r) override
     {
-        trail.add("markBeacon:" + std::to_string(faults));
+        trail.add("markBeacon:" + std::to_string(r.faults));
         return 0;
     }
-    int reportToTraccar(const Msg_header&, const MessageBody&, const std::string& label, double rate,
-                        int faultCount) override
+    int reportToTraccar(const MessageRecord& r) override
     {
-        errorRates.push_back(rate);
-        trail.add("reportToTraccar:" + label + ":" + std::to_string(faultCount));
+        errorRates.push_back(r.errorRate);
+        trail.add("reportToTraccar:" + std::string(r.speedLabel) + ":" + std::to_string(r.received.faultCount));
         return 0;
     }
-    int gatePositionReport(const Msg_header&, const MessageBody&, const std::string& label, double rate,
-                           int faultCount) override
+    int gatePositionReport(const MessageRecord& r) override
     {
-        errorRates.push_back(rate);
-        trail.add("gatePositionReport:" + label + ":" + std::to_string(faultCount));
+        errorRates.push_back(r.errorRate);
+        trail.add("gatePositionReport:" + std::string(r.speedLabel) + ":" + std::to_string(r.received.faultCount));
         return 0;
     }
-    int gateStatusReport(const Msg_header&, const MessageBody&) override
+    int gateStatusReport(const MessageRecord&) override
     {
         trail.add("gateStatusReport");
         return 0;
     }
-    int gateCustomPacket(const Msg_header&, const MessageBody&) override
+    int gateCustomPacket(const MessageRecord&) override
     {
         trail.add("gateCustomPacket");
         return 0;
