@@ -7,7 +7,6 @@ namespace veltrin {
 
 ProcessObjects::ProcessObjects(ReceiveChainOptions& options, AppState& state)
     : texts(&interfaceTexts()),
-      sockWork(std::make_unique<SockWork>()),
       waveRead(std::make_unique<TWaveRead>()),
       waveWrite(std::make_unique<TWaveWrite>()),
       receive(options, state)

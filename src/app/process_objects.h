@@ -8,7 +8,6 @@
 #include "audio/wave_read.h"
 #include "audio/wave_write.h"
 #include "config/interface_texts.h"
-#include "gateway/sock_work.h"
 
 namespace veltrin {
 
@@ -21,7 +20,6 @@ struct ProcessObjects {
 
     // Members are destroyed in the reverse order of their declaration.
     InterfaceTexts* texts;  // the defaults, process-wide (interfaceTexts())
-    std::unique_ptr<SockWork> sockWork;
     std::unique_ptr<TWaveRead> waveRead;
     std::unique_ptr<TWaveWrite> waveWrite;
     // The four decoders, the FIFO, the resampler and the decimator stages.

@@ -156,7 +156,6 @@ private:
     void stopTimer() override;
 
     // The window's own creation steps (the display's bitmaps come with it).
-    void createSpectrumBitmaps() {}
     void applyOnTopAtStart();
     void applyCaptions();
     void setOnTop(bool onTop);

@@ -35,7 +35,6 @@ void TRxForm::FormCreate()
 {
     station_.FormCreate();
     applyOnTopAtStart();
-    createSpectrumBitmaps();
 }
 
 void TRxForm::applyOnTopAtStart()

@@ -75,8 +75,6 @@ ShutdownOutcome shutDown(AppState& state, const ShutdownThreads& threads, const 
     collect(threads.gps, outcome.gpsAnswered);
     collect(threads.network, outcome.networkAnswered);
     run(steps.closeRawLog);
-    run(steps.closeSocket);
-    run(steps.releaseSockets);
     return outcome;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The orderly shutdown: ask the worker threads to stop, release the devices,
-// wait for the threads within one shared budget, then close ports, the raw
-// log and the socket. Runs once, whichever of "Exit" and closing the window
+// wait for the threads and the gateway workers within one shared budget,
+// then close ports and the raw log. Runs once, whichever of "Exit" and closing the window
 // comes first.
 #include <atomic>
 #include <chrono>
@@ -31,8 +31,6 @@ struct ShutdownSteps {
     // true when they ended. The flag says whether the network thread ended.
     std::function<bool(std::chrono::steady_clock::time_point, bool)> stopGateways;
     std::function<void()> closeRawLog;
-    std::function<void()> closeSocket;
-    std::function<void()> releaseSockets;  // the socket layer's own release
 };
 
 struct ShutdownThreads {

@@ -101,7 +101,6 @@ void Station::FormCreate()
     if (created_)
         return;
     created_ = true;
-    winsockReady_ = true;  // the POSIX socket layer needs no start-up
     gateways_->clearQueues();
     settings_ = Settings{};
     keying_->configureKeyingPort(keyingValuesOf(settings_));
@@ -331,8 +330,6 @@ ShutdownOutcome Station::shutDown()
         return gatewayLeftovers_.workersEnded;
     };
     steps.closeRawLog = [this] { receiveLog_->closeRawLog(); };
-    steps.closeSocket = [this] { objects_->sockWork->Close(); };
-    steps.releaseSockets = [this] { winsockReady_ = false; };
     ShutdownThreads threads{gpsThreadStop, workers_.gps(), netThreadStop, workers_.network()};
     lastShutdown_ = veltrin::shutDown(state_, threads, steps, env_.shutdownBudget);
     lastShutdown_.captureAnswered = !audio_->soundCapture().abandonedThread();

@@ -149,7 +149,6 @@ public:
     bool shown() const { return shown_; }
     bool activated() const { return activated_; }
     bool isX64() const { return isX64_; }
-    bool winsockReady() const { return winsockReady_; }
     // The objects an abandoned worker thread may still use (see main).
     std::unique_ptr<ProcessObjects> releaseObjects() { return std::move(objects_); }
 
@@ -184,7 +183,6 @@ private:
     bool created_ = false;
     bool shown_ = false;
     bool activated_ = false;
-    bool winsockReady_ = false;
     bool isX64_ = false;
 };
 

@@ -29,8 +29,6 @@ struct ShutdownFixture : ::testing::Test {
         steps.closeKeyingPort = [this] { order.push_back("keying"); };
         steps.closeGpsPort = [this] { order.push_back("gpsPort"); };
         steps.closeRawLog = [this] { order.push_back("rawLog"); };
-        steps.closeSocket = [this] { order.push_back("socket"); };
-        steps.releaseSockets = [this] { order.push_back("sockets"); };
         return steps;
     }
     ShutdownThreads threads() { return {gpsStop, gps, netStop, net}; }
@@ -56,8 +54,7 @@ TEST_F(ShutdownFixture, StopsAnsweringThreadsAndRunsStepsInOrderOnce)
     EXPECT_FALSE(net.started());
     EXPECT_GE(gpsRounds.load(), 1);
     EXPECT_GE(netRounds.load(), 1);
-    EXPECT_EQ(order, (std::vector<std::string>{"timer", "capture", "keying", "gpsPort", "rawLog", "socket",
-                                               "sockets"}));
+    EXPECT_EQ(order, (std::vector<std::string>{"timer", "capture", "keying", "gpsPort", "rawLog"}));
     // Both threads answer within one of their sleep steps, not a whole period.
     EXPECT_LT(took, 2s);
     std::printf("shutdown with two answering threads took %lld ms\n",
@@ -98,7 +95,7 @@ TEST_F(ShutdownFixture, ThreadThatNeverAnswersIsAbandonedAfterTheSharedBudget)
     EXPECT_EQ(outcome.iterationsSpent, 20);  // the budget is shared by both waits
     EXPECT_EQ(pumped, outcome.iterationsSpent);
     EXPECT_FALSE(net.started());  // detached
-    EXPECT_EQ(order.back(), "sockets");
+    EXPECT_EQ(order.back(), "rawLog");
 
     // Let the abandoned thread finish so the test process ends cleanly; it
     // still writes its answer.
