@@ -181,11 +181,11 @@ void BlockSearch::TrackBlock(int ref)
         std::any_of(errors, errors + kBlockCodewords, [](int e) { return e > kRsMaxErrors; }))
         return;
     if (jN == kBlockCodewords) {
-        AcceptData(g, drift, avg, kNextHold, false, errorSum);
+        AcceptData(g, drift, avg, kNextHold, false, errorSum, ReadAlternative(false, errors));
         return;
     }
     if (jL == kBlockCodewords) {
-        AcceptData(g, drift, avg, kLastHold, true, errorSum);
+        AcceptData(g, drift, avg, kLastHold, true, errorSum, ReadAlternative(true, errors));
         return;
     }
     if (lives_ < 1)
@@ -215,9 +215,30 @@ void BlockSearch::TrackBlock(int ref)
         if (misfit)
             errors[q] = kRsFailed;
     }
+    const BlockAlternative* alternative = nullptr;
+    if (jN != jL)
+        alternative = ReadAlternative(jL > jN, errors);
     PackBlock(decoded_, block_);
     assembly_.AppendBlock(block_, false, true, errors[0] + errors[1] + errors[2] + errors[3],
-                          timing_.symbolClock(), status_);
+                          timing_.symbolClock(), status_, alternative);
+}
+
+const BlockAlternative* BlockSearch::ReadAlternative(bool last, const int errors[kBlockCodewords])
+{
+    const std::uint8_t* pattern = last ? LastSync : NextSync;
+    if (assembly_.msgState() != 1)
+        return nullptr;  // no header, no body CRC
+    std::uint8_t words[kBlockCodewords][kRsLength];
+    alternative_.failed = 0;
+    for (int q = 0; q < kBlockCodewords; ++q) {
+        if (!decoding_->bestWithSync(q, pattern[q], words[q]))
+            return nullptr;
+        if (errors[q] >= kRsFailed)
+            alternative_.failed |= 1u << q;
+    }
+    PackBlock(words, alternative_.bytes);
+    alternative_.lastPattern = last;
+    return &alternative_;
 }
 
 void BlockSearch::AcceptHeader(int timingBase, int drift, int avg, int errorSum)
@@ -232,7 +253,8 @@ void BlockSearch::AcceptHeader(int timingBase, int drift, int avg, int errorSum)
     assembly_.StartMessage(block_, errorSum, timing_.symbolClock(), status_);
 }
 
-void BlockSearch::AcceptData(int timingBase, int drift, int avg, int hold, bool last, int errorSum)
+void BlockSearch::AcceptData(int timingBase, int drift, int avg, int hold, bool last, int errorSum,
+                             const BlockAlternative* alternative)
 {
     lockCountdown_ = kLockSymbols;
     activityHold_ = timingBase + avg + drift + hold;
@@ -241,7 +263,7 @@ void BlockSearch::AcceptData(int timingBase, int drift, int avg, int hold, bool 
     status_.showChannel(ChannelState::Busy);
     lives_ = 4;
     PackBlock(decoded_, block_);
-    assembly_.AppendBlock(block_, last, false, errorSum, timing_.symbolClock(), status_);
+    assembly_.AppendBlock(block_, last, false, errorSum, timing_.symbolClock(), status_, alternative);
 }
 
 void BlockSearch::DetectSygn()

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "messages/rx_text_sink.h"
+#include "modem/crc16.h"
 #include "modem/message_assembly.h"
 
 namespace veltrin {
@@ -74,6 +75,8 @@ void MessageAssembly::StartMessage(const std::uint8_t bytes[kBlockBytes], int er
     }
     status.showResult(ResultNote::Blank);
     faultCount_ = 0;
+    repairableFaults_ = 0;
+    repair_.start();
     msgState_ = 1;
     lastBlockSymbol_ = symbolClock;
     std::memset(body_, kBodyFiller, sizeof body_);
@@ -82,7 +85,7 @@ void MessageAssembly::StartMessage(const std::uint8_t bytes[kBlockBytes], int er
 }
 
 void MessageAssembly::AppendBlock(const std::uint8_t block[kBlockBytes], bool last, bool weak, int errors,
-                                  int symbolClock, DecoderStatus& status)
+                                  int symbolClock, DecoderStatus& status, const BlockAlternative* alternative)
 {
     if (rx_) {
         for (int i = 0; i < kBlockBytes; ++i)
@@ -110,8 +113,10 @@ void MessageAssembly::AppendBlock(const std::uint8_t block[kBlockBytes], bool la
     } else {
         symbolCount_ += kBlockSymbols;
         correctedErrors_ += errors;
-        if (weak)
+        if (weak) {
             ++faultCount_;
+            repairableFaults_ += alternative != nullptr;
+        }
     }
 
     if (bodyCount_ > kMaxBody - kBlockBytes) {
@@ -140,10 +145,14 @@ void MessageAssembly::AppendBlock(const std::uint8_t block[kBlockBytes], bool la
     }
 
     std::memcpy(body_ + bodyCount_, block, kBlockBytes);
+    if (msgState_ == 1)
+        repair_.noteBlock(bodyCount_, alternative);
     bodyCount_ += kBlockBytes;
 
     if ((bodyCount_ >= kMaxBody || bodyCount_ >= header_.length) && !last) {
         ++faultCount_;  // the sender did not mark the end where expected
+        if (weak && alternative && alternative->lastPattern)
+            ++repairableFaults_;  // it did, in the codewords that failed
         last = true;
     }
     if (last) {
@@ -177,6 +186,11 @@ void MessageAssembly::HandleAck(DecoderStatus& status)
 
 void MessageAssembly::HandOn(DecoderStatus& status)
 {
+    // A body that fails its CRC with no fault but weak blocks: the second
+    // readings of its blocks may give the body the header announced.
+    if (msgState_ == 1 && faultCount_ == repairableFaults_ && header_.length <= bodyCount_ &&
+        crc16(body_, header_.length) != header_.bodyCrc && repair_.repair(body_, header_.length, header_.bodyCrc))
+        faultCount_ = 0;
     // The dispatcher writes its own results into the panels: what this
     // symbol showed so far goes first.
     if (presenter_)

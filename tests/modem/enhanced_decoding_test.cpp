@@ -48,20 +48,7 @@ std::vector<ReceivedMessage> decodeTrial(int speed, double snrDb, std::uint64_t 
     s.noiseSeed = 0xE4A0000ull + seed;
     s.leadS = 22.0 * symbolSamplesAt12k(speed) / 12000.0;
     s.trailS = 12.0 * symbolSamplesAt12k(speed) / 12000.0;
-    const std::vector<std::int16_t> pcm = toPcm16(makeTestSignal({part}, s).samples);
-
-    Settings settings;
-    settings.enhancedDecoder = enhanced ? 1 : 0;
-    RecordingSink sink;
-    DecoderLinks links;
-    links.sink = &sink;
-    links.options = &settings;
-    auto decoder = std::make_unique<TIfsk16Decoder>();
-    decoder->setLinks(links);
-    decoder->Setup(speed, speed <= 4 ? 2 : 1, defaultCentreHz(speed));
-    for (std::int16_t x : pcm)
-        decoder->PutSample(static_cast<float>(x));
-    return sink.messages;
+    return test::decodeAtSpeed(speed, toPcm16(makeTestSignal({part}, s).samples), enhanced);
 }
 
 bool complete(const std::vector<ReceivedMessage>& got, std::uint64_t seed)
@@ -129,12 +116,8 @@ TEST(EnhancedDecoding, BothModesHearAStrongSignalWithoutCorrections)
 TEST(EnhancedDecoding, NoiseGivesNoMessage)
 {
     Settings settings;
-    settings.enhancedDecoder = 1;
     RecordingSink sink;
-    DecoderLinks links;
-    links.sink = &sink;
-    links.options = &settings;
-    auto decoders = test::stationDecoders(links);
+    auto decoders = test::stationDecoders(test::sinkLinks(settings, sink, true));
     BandConditions band;
     band.crashesPerMinute = 30.0;
     band.crashPeak = 15000.0;
