@@ -202,8 +202,17 @@ void BlockSearch::TrackBlock(int ref)
     } else {
         lives_ = 0;
     }
-    if (jN <= 1 && jL <= 1)
+    if (jN <= 1 && jL <= 1) {
+        // The block due after the last one is lost: its second reading may
+        // still give the body its CRC.
+        if (assembly_.msgState() == 1) {
+            const int all[kBlockCodewords] = {kRsFailed, kRsFailed, kRsFailed, kRsFailed};
+            const bool last = assembly_.bodyCount() + kBlockBytes >= assembly_.header().length;
+            if (const BlockAlternative* alternative = ReadAlternative(last, all))
+                assembly_.NoteLostBlock(*alternative);
+        }
         return;
+    }
     for (int q = 0; q < kBlockCodewords; ++q) {
         bool misfit;
         if (jN > jL)
@@ -231,7 +240,7 @@ const BlockAlternative* BlockSearch::ReadAlternative(bool last, const int errors
     std::uint8_t words[kBlockCodewords][kRsLength];
     alternative_.failed = 0;
     for (int q = 0; q < kBlockCodewords; ++q) {
-        if (!decoding_->bestWithSync(q, pattern[q], words[q]))
+        if (!decoding_->bestWithSync(q, pattern[q], words[q], alternative_.logLikelihood[q]))
             return nullptr;
         if (errors[q] >= kRsFailed)
             alternative_.failed |= 1u << q;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <cstdio>
+#include <cstdlib>
 
 #include "modem/crc16.h"
 
@@ -19,34 +21,46 @@ void BodyCrcRepair::noteBlock(int at, const BlockAlternative* alternative)
         return;
     std::memcpy(second_ + at, alternative->bytes, kBlockBytes);
     failed_[b] = alternative->failed;
+    std::copy(alternative->logLikelihood, alternative->logLikelihood + kBlockCodewords, logLikelihood_[b]);
 }
 
 bool BodyCrcRepair::repair(std::uint8_t body[kBodyBytes], int length, std::uint16_t bodyCrc)
 {
     length = std::clamp(length, 0, kBodyBytes);
+    const auto n = static_cast<std::size_t>(length);
     const int blocks = (length + kBlockBytes - 1) / kBlockBytes;
     for (int b = 0; b < blocks; ++b)
         if (!known_[b])
-            return false;  // a block missed or read without a second reading
-    // Codeword q of a block carries its bytes q, 4 + q and 8 + q.
-    auto take = [&](std::uint8_t* out, int b, unsigned codewords) {
-        for (int q = 0; q < kBlockCodewords; ++q)
-            if ((codewords >> q) & 1u)
-                for (int j = 0; j < 3; ++j)
-                    out[b * kBlockBytes + 4 * j + q] = second_[b * kBlockBytes + 4 * j + q];
-    };
+            return false;  // a block missed without a second reading
     std::uint8_t first[kBodyBytes], all[kBodyBytes];
     std::memcpy(first, body, kBodyBytes);
     std::memcpy(all, body, kBodyBytes);
-    for (int b = 0; b < blocks; ++b) {
-        take(first, b, failed_[b]);
-        take(all, b, (1u << kBlockCodewords) - 1);
-    }
-    const auto n = static_cast<std::size_t>(length);
-    const std::uint8_t* candidates[kMaxTries] = {first, all};
+    bool firstPlausible = true, allPlausible = true;
+    for (int b = 0; b < blocks; ++b)
+        for (int q = 0; q < kBlockCodewords; ++q) {
+            // Codeword q of a block carries its bytes q, 4 + q and 8 + q.
+            const int at[3] = {b * kBlockBytes + q, b * kBlockBytes + 4 + q, b * kBlockBytes + 8 + q};
+            bool differs = false;
+            for (int i : at)
+                differs |= second_[i] != body[i];
+            const bool failed = (failed_[b] >> q) & 1u;
+            if (!failed && !differs)
+                continue;
+            const bool plausible = logLikelihood_[b][q] >= kMinLogLikelihood;
+            allPlausible &= plausible;
+            if (failed)
+                firstPlausible &= plausible;
+            for (int i : at) {
+                all[i] = second_[i];
+                if (failed)
+                    first[i] = second_[i];
+            }
+        }
+    const std::uint8_t* candidates[] = {firstPlausible ? first : nullptr, allPlausible ? all : nullptr};
     for (const std::uint8_t* candidate : candidates) {
         // The body as it is failed already; the second try may be the first.
-        if (std::memcmp(candidate, body, n) == 0 || (candidate == all && std::memcmp(all, first, n) == 0))
+        if (!candidate || std::memcmp(candidate, body, n) == 0 ||
+            (candidate == all && firstPlausible && std::memcmp(all, first, n) == 0))
             continue;
         ++tries_;
         if (crc16(candidate, n) == bodyCrc) {

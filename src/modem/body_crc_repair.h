@@ -1,14 +1,17 @@
 #pragma once
 // The body CRC as a check on the enhanced decoding's data blocks. While a
-// message with a known header comes in, every data block is also kept as
-// the soft decoding reads it best with the block's own sync nibbles,
-// whatever the probability. When the message is complete but for weak
-// blocks and its body CRC fails, two bodies are tried against the CRC the
-// header carries: the body with the failed codewords taken from that second
-// reading, then the second reading of every codeword (which also undoes a
-// hard decoding's miscorrection). At most two tries per message keep a
-// wrong body passing the 16-bit CRC below 2 in 65536 messages that need
-// them; the counters tell how often they were needed.
+// message with a known header comes in, every data block, and a block due
+// but lost, is also kept as the soft decoding reads it best with the
+// block's own sync nibbles, whatever the probability. When the message is
+// complete but for weak or lost blocks, or has no fault and fails its body
+// CRC, at most two bodies are tried against the CRC the header carries:
+// the failed and lost codewords taken from that second reading, then every
+// codeword that reads differently there (which also undoes a miscorrection
+// of the hard decoding). A try is made only when each codeword it changes
+// reaches kMinLogLikelihood, measured on the sensitivity trials: above it
+// nearly every try passed, below -30 nearly none, so wrong bodies are
+// rarely offered to the CRC, which lets one in 65536 through. The counters
+// give the false-acceptance estimate: tries times 2^-16.
 #include <cstdint>
 
 #include "modem/block_codec.h"
@@ -21,17 +24,20 @@ struct BlockAlternative {
     std::uint8_t bytes[kBlockBytes] = {};
     unsigned failed = 0;       // bit q: codeword q failed or did not fit the block's pattern
     bool lastPattern = false;  // the block carried LastSync (wholly or mostly)
+    double logLikelihood[kBlockCodewords] = {};  // of each codeword as read here
 };
 
 class BodyCrcRepair {
 public:
-    static constexpr int kMaxTries = 2;
+    // Smallest log-probability of a codeword a try may change.
+    static constexpr double kMinLogLikelihood = -28.0;
 
     // A message with a header opens: nothing kept yet.
     void start();
     // The block whose 12 bytes went to body offset `at`, with its second
     // reading (null: none, as in the standard decoding).
     void noteBlock(int at, const BlockAlternative* alternative);
+    bool knows(int at) const { return at >= 0 && at % kBlockBytes == 0 && at / kBlockBytes < kBlocks && known_[at / kBlockBytes]; }
     // Tries the bodies above on `body` (the first `length` bytes checked);
     // true with `body` replaced when one matches `bodyCrc`.
     bool repair(std::uint8_t body[kBodyBytes], int length, std::uint16_t bodyCrc);
@@ -45,6 +51,7 @@ private:
 
     std::uint8_t second_[kBodyBytes] = {};
     unsigned failed_[kBlocks] = {};
+    double logLikelihood_[kBlocks][kBlockCodewords] = {};
     bool known_[kBlocks] = {};
     long long tries_ = 0;
     long long repairs_ = 0;

@@ -132,6 +132,7 @@ void MessageAssembly::AppendBlock(const std::uint8_t block[kBlockBytes], bool la
         while (r > 40) {
             r -= kBlockSymbols;
             ++faultCount_;
+            repairableFaults_ += msgState_ == 1 && repair_.knows(bodyCount_);
             bodyCount_ += kBlockBytes;
             if (bodyCount_ >= kMaxBody) {
                 FinishMessage(status);
@@ -166,9 +167,21 @@ void MessageAssembly::AppendBlock(const std::uint8_t block[kBlockBytes], bool la
     }
 }
 
+void MessageAssembly::NoteLostBlock(const BlockAlternative& alternative)
+{
+    if (msgState_ == 1 && bodyCount_ <= kMaxBody - kBlockBytes)
+        repair_.noteBlock(bodyCount_, &alternative);
+}
+
 void MessageAssembly::FinishMessage(DecoderStatus& status)
 {
     ++faultCount_;
+    // The last block was lost and the message ran out of time.
+    if (msgState_ == 1 && bodyCount_ < header_.length && bodyCount_ + kBlockBytes >= header_.length &&
+        repair_.knows(bodyCount_)) {
+        ++repairableFaults_;
+        bodyCount_ += kBlockBytes;
+    }
     HandOn(status);
     msgState_ = 0;
     messageTimeout_ = 0;
@@ -186,10 +199,12 @@ void MessageAssembly::HandleAck(DecoderStatus& status)
 
 void MessageAssembly::HandOn(DecoderStatus& status)
 {
-    // A body that fails its CRC with no fault but weak blocks: the second
-    // readings of its blocks may give the body the header announced.
+    // A body whose only faults are weak or lost blocks (or that has none
+    // and fails its CRC): the second readings of its blocks may give the
+    // body the header announced.
     if (msgState_ == 1 && faultCount_ == repairableFaults_ && header_.length <= bodyCount_ &&
-        crc16(body_, header_.length) != header_.bodyCrc && repair_.repair(body_, header_.length, header_.bodyCrc))
+        (faultCount_ > 0 || crc16(body_, header_.length) != header_.bodyCrc) &&
+        repair_.repair(body_, header_.length, header_.bodyCrc))
         faultCount_ = 0;
     // The dispatcher writes its own results into the panels: what this
     // symbol showed so far goes first.

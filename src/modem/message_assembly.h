@@ -35,6 +35,9 @@ public:
     void AppendBlock(const std::uint8_t bytes[kBlockBytes], bool last, bool weak, int errors, int symbolClock,
                      DecoderStatus& status, const BlockAlternative* alternative = nullptr);
     void FinishMessage(DecoderStatus& status);
+    // The data block due next was not taken; its second reading, for the
+    // body CRC repair (a message with header only).
+    void NoteLostBlock(const BlockAlternative& alternative);
 
     int msgState() const { return msgState_; }
     const Msg_header& header() const { return header_; }

@@ -303,7 +303,7 @@ int SoftBlockDecoding::decodeCodeword(int q, std::uint8_t decoded[kRsLength])
     return std::min(changed, kRsFailed - 1);
 }
 
-bool SoftBlockDecoding::bestWithSync(int q, std::uint8_t sync, std::uint8_t word[kRsLength])
+bool SoftBlockDecoding::bestWithSync(int q, std::uint8_t sync, std::uint8_t word[kRsLength], double& logLikelihood)
 {
     if (!soft_ || q < 0 || q >= kBlockCodewords || sync >= kValues)
         return false;
@@ -314,13 +314,17 @@ bool SoftBlockDecoding::bestWithSync(int q, std::uint8_t sync, std::uint8_t word
         runTrellis(false, freeLogP_);
         unpinned_ = true;
     }
+    const auto& logP = accepted_[q] ? freeLogP_ : logP_;
     float rank[kRsLength][kValues];
     const float* lp[kRsLength];
-    rankCodeword(accepted_[q] ? freeLogP_ : logP_, q, rank, lp);
+    rankCodeword(logP, q, rank, lp);
     const CodewordChoice choice = ListDecodeCodeword(lp, reading_->received[q], 1u << sync);
     if (!choice.found)
         return false;
     std::copy(choice.word, choice.word + kRsLength, word);
+    logLikelihood = 0.0;
+    for (int i = 0; i < kRsLength; ++i)
+        logLikelihood += logP[4 * i + q][word[i]];
     return true;
 }
 

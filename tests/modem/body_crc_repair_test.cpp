@@ -4,6 +4,7 @@
 // the header announced, and stays as it was otherwise.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@ struct RepairCase {
     bool secondReadingRight;  // the second readings carry the sent bytes
     bool withAlternatives;    // false: the standard decoding, which gives none
     bool missBlock;           // the middle block never arrives
+    double logLikelihood;     // of every codeword as the second reading has it
     int wantFaults;
     bool wantBodyAsSent;
 };
@@ -40,12 +42,13 @@ void spoil(std::uint8_t* block, unsigned codewords)
 TEST(BodyCrcRepair, WeakBlocksTakeTheirSecondReadingWhenTheBodyCrcAgrees)
 {
     const RepairCase cases[] = {
-        {"a weak last block repaired", 0b0100, true, true, false, 0, true},
-        {"two codewords of a weak last block repaired", 0b1010, true, true, false, 0, true},
-        {"a wrong second reading changes nothing", 0b0100, false, true, false, 2, false},
-        {"the standard decoding keeps its faults", 0b0100, true, false, false, 2, false},
-        {"a missed block is beyond repair", 0b0100, true, true, true, 3, false},
-        {"a miscorrection in a whole block undone", 0, true, true, false, 0, true},
+        {"a weak last block repaired", 0b0100, true, true, false, -20.0, 0, true},
+        {"two codewords of a weak last block repaired", 0b1010, true, true, false, -25.0, 0, true},
+        {"a wrong second reading changes nothing", 0b0100, false, true, false, -20.0, 2, false},
+        {"an improbable second reading is not tried", 0b0100, true, true, false, -40.0, 2, false},
+        {"the standard decoding keeps its faults", 0b0100, true, false, false, -20.0, 2, false},
+        {"a missed block without a second reading stays missed", 0b0100, true, true, true, -20.0, 3, false},
+        {"a miscorrection in a whole block undone", 0, true, true, false, -20.0, 0, true},
     };
     OutgoingMessage sent;
     sent.sender = 31;
@@ -70,6 +73,7 @@ TEST(BodyCrcRepair, WeakBlocksTakeTheirSecondReadingWhenTheBodyCrcAgrees)
             BlockAlternative second;
             std::memcpy(second.bytes, blocks[b].bytes, kBlockBytes);
             second.lastPattern = last;
+            std::fill(second.logLikelihood, second.logLikelihood + kBlockCodewords, c.logLikelihood);
             bool weak = false;
             if (last && c.failedInLast) {
                 weak = true;
