@@ -24,7 +24,7 @@ void BodyCrcRepair::noteBlock(int at, const BlockAlternative* alternative)
     std::copy(alternative->logLikelihood, alternative->logLikelihood + kBlockCodewords, logLikelihood_[b]);
 }
 
-bool BodyCrcRepair::repair(std::uint8_t body[kBodyBytes], int length, std::uint16_t bodyCrc)
+bool BodyCrcRepair::repair(std::uint8_t body[kBodyBytes], int length, std::uint16_t bodyCrc, bool bodyFailed)
 {
     length = std::clamp(length, 0, kBodyBytes);
     const auto n = static_cast<std::size_t>(length);
@@ -58,8 +58,9 @@ bool BodyCrcRepair::repair(std::uint8_t body[kBodyBytes], int length, std::uint1
         }
     const std::uint8_t* candidates[] = {firstPlausible ? first : nullptr, allPlausible ? all : nullptr};
     for (const std::uint8_t* candidate : candidates) {
-        // The body as it is failed already; the second try may be the first.
-        if (!candidate || std::memcmp(candidate, body, n) == 0 ||
+        // Nothing tried twice: the body as decoded when it failed already,
+        // the second try when it is the first.
+        if (!candidate || (bodyFailed && std::memcmp(candidate, body, n) == 0) ||
             (candidate == all && firstPlausible && std::memcmp(all, first, n) == 0))
             continue;
         ++tries_;

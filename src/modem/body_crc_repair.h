@@ -5,7 +5,9 @@
 // block's own sync nibbles, whatever the probability. When the message is
 // complete but for weak or lost blocks, or has no fault and fails its body
 // CRC, at most two bodies are tried against the CRC the header carries:
-// the failed and lost codewords taken from that second reading, then every
+// the failed and lost codewords taken from that second reading (which may
+// be the body as decoded: a weak block's failed codewords can still hold
+// the right data nibbles), then every
 // codeword that reads differently there (which also undoes a miscorrection
 // of the hard decoding). A try is made only when each codeword it changes
 // reaches kMinLogLikelihood, measured on the sensitivity trials: above it
@@ -38,9 +40,10 @@ public:
     // reading (null: none, as in the standard decoding).
     void noteBlock(int at, const BlockAlternative* alternative);
     bool knows(int at) const { return at >= 0 && at % kBlockBytes == 0 && at / kBlockBytes < kBlocks && known_[at / kBlockBytes]; }
-    // Tries the bodies above on `body` (the first `length` bytes checked);
-    // true with `body` replaced when one matches `bodyCrc`.
-    bool repair(std::uint8_t body[kBodyBytes], int length, std::uint16_t bodyCrc);
+    // Tries the bodies above on `body` (the first `length` bytes checked;
+    // `bodyFailed`: the body as decoded is known to fail); true with `body`
+    // replaced when one matches `bodyCrc`.
+    bool repair(std::uint8_t body[kBodyBytes], int length, std::uint16_t bodyCrc, bool bodyFailed);
 
     // Bodies tried against the CRC, and those that matched, since construction.
     long long tries() const { return tries_; }

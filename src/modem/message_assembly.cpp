@@ -204,7 +204,7 @@ void MessageAssembly::HandOn(DecoderStatus& status)
     // body the header announced.
     if (msgState_ == 1 && faultCount_ == repairableFaults_ && header_.length <= bodyCount_ &&
         (faultCount_ > 0 || crc16(body_, header_.length) != header_.bodyCrc) &&
-        repair_.repair(body_, header_.length, header_.bodyCrc))
+        repair_.repair(body_, header_.length, header_.bodyCrc, faultCount_ == 0))
         faultCount_ = 0;
     // The dispatcher writes its own results into the panels: what this
     // symbol showed so far goes first.

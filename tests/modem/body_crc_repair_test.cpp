@@ -22,6 +22,7 @@ constexpr std::uint8_t kJunk = 0x3C;
 struct RepairCase {
     const char* name;
     unsigned failedInLast;    // codewords of the last block that failed (bit q)
+    unsigned spoiledInLast;   // codewords of the last block decoded wrong (bit q)
     bool secondReadingRight;  // the second readings carry the sent bytes
     bool withAlternatives;    // false: the standard decoding, which gives none
     bool missBlock;           // the middle block never arrives
@@ -42,13 +43,14 @@ void spoil(std::uint8_t* block, unsigned codewords)
 TEST(BodyCrcRepair, WeakBlocksTakeTheirSecondReadingWhenTheBodyCrcAgrees)
 {
     const RepairCase cases[] = {
-        {"a weak last block repaired", 0b0100, true, true, false, -20.0, 0, true},
-        {"two codewords of a weak last block repaired", 0b1010, true, true, false, -25.0, 0, true},
-        {"a wrong second reading changes nothing", 0b0100, false, true, false, -20.0, 2, false},
-        {"an improbable second reading is not tried", 0b0100, true, true, false, -40.0, 2, false},
-        {"the standard decoding keeps its faults", 0b0100, true, false, false, -20.0, 2, false},
-        {"a missed block without a second reading stays missed", 0b0100, true, true, true, -20.0, 3, false},
-        {"a miscorrection in a whole block undone", 0, true, true, false, -20.0, 0, true},
+        {"a weak last block repaired", 0b0100, 0b0100, true, true, false, -20.0, 0, true},
+        {"two codewords of a weak last block repaired", 0b1010, 0b1010, true, true, false, -25.0, 0, true},
+        {"a wrong second reading changes nothing", 0b0100, 0b0100, false, true, false, -20.0, 2, false},
+        {"an improbable second reading is not tried", 0b0100, 0b0100, true, true, false, -40.0, 2, false},
+        {"the standard decoding keeps its faults", 0b0100, 0b0100, true, false, false, -20.0, 2, false},
+        {"a missed block without a second reading stays missed", 0b0100, 0b0100, true, true, true, -20.0, 3, false},
+        {"a failed codeword that held the right data", 0b0010, 0, true, true, false, -20.0, 0, true},
+        {"a miscorrection in a whole block undone", 0, 0b0001, true, true, false, -20.0, 0, true},
     };
     OutgoingMessage sent;
     sent.sender = 31;
@@ -75,12 +77,10 @@ TEST(BodyCrcRepair, WeakBlocksTakeTheirSecondReadingWhenTheBodyCrcAgrees)
             second.lastPattern = last;
             std::fill(second.logLikelihood, second.logLikelihood + kBlockCodewords, c.logLikelihood);
             bool weak = false;
-            if (last && c.failedInLast) {
-                weak = true;
+            if (last) {
+                weak = c.failedInLast != 0;
                 second.failed = c.failedInLast;
-                spoil(bytes, c.failedInLast);
-            } else if (last) {
-                spoil(bytes, 0b0001);  // a miscorrection the sync nibble let through
+                spoil(bytes, c.spoiledInLast);  // failed, or a miscorrection the sync nibble let through
             }
             if (!c.secondReadingRight)
                 spoil(second.bytes, 0b1111);
