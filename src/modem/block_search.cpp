@@ -21,6 +21,7 @@ constexpr int kNextHold = 1407;
 constexpr int kLastHold = 1077;
 constexpr int kSygnHold = 748;
 constexpr int kLockSymbols = 59;
+constexpr int kEarlySymbols = 3;  // last symbols of a lock in which the enhanced decoding takes the due block
 constexpr int kMaxDrift = 6;
 constexpr int kHopsPerSymbol = SymbolTiming::kHopsPerSymbol;
 constexpr std::uint8_t kFailedSync = 1;  // matches no pattern
@@ -145,8 +146,12 @@ void BlockSearch::TrackBlock(int ref)
 
     int errors[kBlockCodewords];
 
-    // 5. In lock only a header can take over.
+    // 5. In lock only a header can take over; in the enhanced decoding, near
+    // the lock's end, also the data block due next, when the symbol clock
+    // slipped and it came a symbol or two early.
     if (inLock) {
+        if (decoding_->soft() && lockCountdown_ < kEarlySymbols && assembly_.msgState() != 0 && TakeEarlyBlock(g, drift, avg))
+            return;
         for (int q = 0; q < kBlockCodewords; ++q) {
             errors[q] = decoding_->decodeCodeword(q, decoded_[q]);
             if (errors[q] >= kRsFailed || SyncNibble(decoded_[q]) != HeaderSync[q])
@@ -248,6 +253,22 @@ const BlockAlternative* BlockSearch::ReadAlternative(bool last, const int errors
     PackBlock(words, alternative_.bytes);
     alternative_.lastPattern = last;
     return &alternative_;
+}
+
+bool BlockSearch::TakeEarlyBlock(int g, int drift, int avg)
+{
+    int errors[kBlockCodewords];
+    std::uint8_t sync[kBlockCodewords];
+    for (int q = 0; q < kBlockCodewords; ++q) {
+        errors[q] = decoding_->decodeCodeword(q, decoded_[q]);
+        sync[q] = errors[q] >= kRsFailed ? kFailedSync : SyncNibble(decoded_[q]);
+    }
+    const bool next = countMatches(sync, NextSync) == kBlockCodewords;
+    if (!next && countMatches(sync, LastSync) != kBlockCodewords)
+        return false;
+    AcceptData(g, drift, avg, next ? kNextHold : kLastHold, !next, errors[0] + errors[1] + errors[2] + errors[3],
+               ReadAlternative(!next, errors));
+    return true;
 }
 
 void BlockSearch::AcceptHeader(int timingBase, int drift, int avg, int errorSum)

@@ -46,6 +46,8 @@ private:
     SymbolStep SymbolStepAt(int at, int n) const;
     void ReadBlock(int ref, int& g, int& drift, int& avg);
     bool PassesHeaderTest();
+    // The whole data block read while in lock, taken when it is one.
+    bool TakeEarlyBlock(int g, int drift, int avg);
     // The block's second reading with the NextSync or LastSync nibbles for
     // the body CRC repair, when a message with header is in progress and
     // the decoding gives one.

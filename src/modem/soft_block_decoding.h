@@ -41,6 +41,7 @@ public:
 
     void prepare(const BlockReading& reading) override;
     int decodeCodeword(int q, std::uint8_t decoded[kRsLength]) override;
+    bool soft() const override { return soft_; }
     bool bestWithSync(int q, std::uint8_t sync, std::uint8_t word[kRsLength], double& logLikelihood) override;
 
     // Log-probabilities of the 16 values of block symbol k after prepare.

@@ -81,6 +81,18 @@ TEST(EnhancedDecoding, HearsEachSpeedBelowTheStandardDecoding)
     }
 }
 
+// At 1.46 Bd near the enhanced decoding's 50 % point the symbol clock often
+// slips a symbol or two within a block, so that the next block ends while
+// the lock after the previous one still runs: the enhanced decoding takes
+// it there. Without that, about one of these messages in three arrived.
+TEST(EnhancedDecoding, TakesBlocksThatEndBeforeTheLockRunsOut)
+{
+    int heard = 0;
+    for (std::uint64_t seed = 1; seed <= 4; ++seed)
+        heard += complete(decodeTrial(1, -24.5, seed, true), seed);
+    EXPECT_GE(heard, 3);
+}
+
 // Mistuned as far as the standard decoding still hears it, up or down: the
 // enhanced one searches the same range, beyond the tone band.
 TEST(EnhancedDecoding, HearsMistunedTransmitters)
