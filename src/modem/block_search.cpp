@@ -150,7 +150,8 @@ void BlockSearch::TrackBlock(int ref)
     // the lock's end, also the data block due next, when the symbol clock
     // slipped and it came a symbol or two early.
     if (inLock) {
-        if (decoding_->soft() && lockCountdown_ < kEarlySymbols && assembly_.msgState() != 0 && TakeEarlyBlock(g, drift, avg))
+        const bool nearEnd = lockCountdown_ < kEarlySymbols && assembly_.msgState() != 0;
+        if (nearEnd && decoding_->soft() && TakeEarlyBlock(g, drift, avg))
             return;
         for (int q = 0; q < kBlockCodewords; ++q) {
             errors[q] = decoding_->decodeCodeword(q, decoded_[q]);

@@ -7,13 +7,13 @@
 // CRC, at most two bodies are tried against the CRC the header carries:
 // the failed and lost codewords taken from that second reading (which may
 // be the body as decoded: a weak block's failed codewords can still hold
-// the right data nibbles), then every
-// codeword that reads differently there (which also undoes a miscorrection
-// of the hard decoding). A try is made only when each codeword it changes
-// reaches kMinLogLikelihood, measured on the sensitivity trials: above it
-// nearly every try passed, below -30 nearly none, so wrong bodies are
-// rarely offered to the CRC, which lets one in 65536 through. The counters
-// give the false-acceptance estimate: tries times 2^-16.
+// the right data nibbles), then every codeword that reads differently there
+// (which also undoes a miscorrection of the hard decoding). A try is made
+// only when each codeword it changes reaches kMinLogLikelihood: on the
+// sensitivity trials nearly every try above it matched and nearly none
+// below -30 did, so wrong bodies are rarely offered to the CRC, which lets
+// one in 65536 through. The counters give the false-acceptance estimate:
+// tries times 2^-16.
 #include <cstdint>
 
 #include "modem/block_codec.h"
@@ -39,7 +39,11 @@ public:
     // The block whose 12 bytes went to body offset `at`, with its second
     // reading (null: none, as in the standard decoding).
     void noteBlock(int at, const BlockAlternative* alternative);
-    bool knows(int at) const { return at >= 0 && at % kBlockBytes == 0 && at / kBlockBytes < kBlocks && known_[at / kBlockBytes]; }
+    // Whether the block at body offset `at` has a second reading.
+    bool knows(int at) const
+    {
+        return at >= 0 && at % kBlockBytes == 0 && at / kBlockBytes < kBlocks && known_[at / kBlockBytes];
+    }
     // Tries the bodies above on `body` (the first `length` bytes checked;
     // `bodyFailed`: the body as decoded is known to fail); true with `body`
     // replaced when one matches `bodyCrc`.
