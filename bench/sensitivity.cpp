@@ -82,6 +82,12 @@ void BM_Sensitivity(benchmark::State& state)
         }
         std::printf("speed %2d: 50 %% point standard %.2f dB, enhanced %.2f dB, ideal hard-decision %.1f dB\n",
                     speed, halfPoint(snrs, shares[0]), halfPoint(snrs, shares[1]), idealHalfPoint(speed));
+        // Each body tried against the CRC lets a wrong one through once in 65536.
+        const BodyCrcRepair& repair = decoders.decoder(1).bodyRepair();
+        const double messages = static_cast<double>(snrs.size()) * trials;
+        std::printf("speed %2d: enhanced body CRC repair: %lld bodies tried, %lld matched, in %.0f messages; "
+                    "false acceptance at most %.1e per message\n",
+                    speed, repair.tries(), repair.repairs(), messages, repair.tries() / 65536.0 / messages);
         std::fflush(stdout);
     }
     state.counters["snr50_std_dB"] = halfPoint(snrs, shares[0]);

@@ -110,6 +110,7 @@ public:
     }
 
     Outcome outcome[kModes];
+    const TIfsk16Decoder& decoder(int mode) const { return *decoder_[mode]; }
 
 private:
     Settings settings_[kModes];

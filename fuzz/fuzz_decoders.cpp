@@ -1,6 +1,7 @@
 // The four decoders fed arbitrary audio: 16-bit samples at 12000 Hz (the
 // seeds are transmissions from the project's recordings), with the centre
-// frequency taken from the first byte.
+// frequency, the keying direction and the decoding mode taken from the
+// first byte.
 #include <cstdint>
 #include <cstring>
 
@@ -15,8 +16,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     static fuzz::QuietStation station;
     ReceiveChain& receive = station.receive;
-    // 500..3050 Hz in 10 Hz steps; the low bit of the byte inverts the keying.
+    // 500..3050 Hz in 10 Hz steps; the low bit of the byte inverts the
+    // keying, the next one picks the enhanced decoding.
     station.settings.inverseManipulation = data[0] & 1;
+    station.settings.enhancedDecoder = (data[0] >> 1) & 1;
     receive.sampleChain().setupReceiveChain(500.0 + 10.0 * data[0]);
     SampleChain& chain = receive.sampleChain();
     for (std::size_t i = 1; i + 2 <= size; i += 2) {

@@ -26,6 +26,16 @@ public:
     // Codeword q (0..3) of the prepared block into `decoded`: the number of
     // symbols corrected (0..14), or kRsFailed with the received word copied.
     virtual int decodeCodeword(int q, std::uint8_t decoded[kRsLength]) = 0;
+    // Whether this is a soft decoding with tone measures for the prepared block.
+    virtual bool soft() const { return false; }
+    // The most likely codeword q of the prepared block that carries sync
+    // nibble `sync`, however unlikely, and its log-probability; false when
+    // the decoding has no such measure (the hard decoding).
+    virtual bool bestWithSync(int /*q*/, std::uint8_t /*sync*/, std::uint8_t /*word*/[kRsLength],
+                              double& /*logLikelihood*/)
+    {
+        return false;
+    }
 };
 
 // Bounded-distance decoding of the hard symbol values (up to four errors).

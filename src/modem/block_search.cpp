@@ -21,6 +21,7 @@ constexpr int kNextHold = 1407;
 constexpr int kLastHold = 1077;
 constexpr int kSygnHold = 748;
 constexpr int kLockSymbols = 59;
+constexpr int kEarlySymbols = 3;  // last symbols of a lock in which the enhanced decoding takes the due block
 constexpr int kMaxDrift = 6;
 constexpr int kHopsPerSymbol = SymbolTiming::kHopsPerSymbol;
 constexpr std::uint8_t kFailedSync = 1;  // matches no pattern
@@ -145,8 +146,13 @@ void BlockSearch::TrackBlock(int ref)
 
     int errors[kBlockCodewords];
 
-    // 5. In lock only a header can take over.
+    // 5. In lock only a header can take over; in the enhanced decoding, near
+    // the lock's end, also the data block due next, when the symbol clock
+    // slipped and it came a symbol or two early.
     if (inLock) {
+        const bool nearEnd = lockCountdown_ < kEarlySymbols && assembly_.msgState() != 0;
+        if (nearEnd && decoding_->soft() && TakeEarlyBlock(g, drift, avg))
+            return;
         for (int q = 0; q < kBlockCodewords; ++q) {
             errors[q] = decoding_->decodeCodeword(q, decoded_[q]);
             if (errors[q] >= kRsFailed || SyncNibble(decoded_[q]) != HeaderSync[q])
@@ -181,11 +187,11 @@ void BlockSearch::TrackBlock(int ref)
         std::any_of(errors, errors + kBlockCodewords, [](int e) { return e > kRsMaxErrors; }))
         return;
     if (jN == kBlockCodewords) {
-        AcceptData(g, drift, avg, kNextHold, false, errorSum);
+        AcceptData(g, drift, avg, kNextHold, false, errorSum, ReadAlternative(false, errors));
         return;
     }
     if (jL == kBlockCodewords) {
-        AcceptData(g, drift, avg, kLastHold, true, errorSum);
+        AcceptData(g, drift, avg, kLastHold, true, errorSum, ReadAlternative(true, errors));
         return;
     }
     if (lives_ < 1)
@@ -202,8 +208,17 @@ void BlockSearch::TrackBlock(int ref)
     } else {
         lives_ = 0;
     }
-    if (jN <= 1 && jL <= 1)
+    if (jN <= 1 && jL <= 1) {
+        // The block due after the last one is lost: its second reading may
+        // still give the body its CRC.
+        if (assembly_.msgState() == 1) {
+            const int all[kBlockCodewords] = {kRsFailed, kRsFailed, kRsFailed, kRsFailed};
+            const bool last = assembly_.bodyCount() + kBlockBytes >= assembly_.header().length;
+            if (const BlockAlternative* alternative = ReadAlternative(last, all))
+                assembly_.NoteLostBlock(*alternative);
+        }
         return;
+    }
     for (int q = 0; q < kBlockCodewords; ++q) {
         bool misfit;
         if (jN > jL)
@@ -215,9 +230,46 @@ void BlockSearch::TrackBlock(int ref)
         if (misfit)
             errors[q] = kRsFailed;
     }
+    const BlockAlternative* alternative = nullptr;
+    if (jN != jL)
+        alternative = ReadAlternative(jL > jN, errors);
     PackBlock(decoded_, block_);
     assembly_.AppendBlock(block_, false, true, errors[0] + errors[1] + errors[2] + errors[3],
-                          timing_.symbolClock(), status_);
+                          timing_.symbolClock(), status_, alternative);
+}
+
+const BlockAlternative* BlockSearch::ReadAlternative(bool last, const int errors[kBlockCodewords])
+{
+    const std::uint8_t* pattern = last ? LastSync : NextSync;
+    if (assembly_.msgState() != 1)
+        return nullptr;  // no header, no body CRC
+    std::uint8_t words[kBlockCodewords][kRsLength];
+    alternative_.failed = 0;
+    for (int q = 0; q < kBlockCodewords; ++q) {
+        if (!decoding_->bestWithSync(q, pattern[q], words[q], alternative_.logLikelihood[q]))
+            return nullptr;
+        if (errors[q] >= kRsFailed)
+            alternative_.failed |= 1u << q;
+    }
+    PackBlock(words, alternative_.bytes);
+    alternative_.lastPattern = last;
+    return &alternative_;
+}
+
+bool BlockSearch::TakeEarlyBlock(int g, int drift, int avg)
+{
+    int errors[kBlockCodewords];
+    std::uint8_t sync[kBlockCodewords];
+    for (int q = 0; q < kBlockCodewords; ++q) {
+        errors[q] = decoding_->decodeCodeword(q, decoded_[q]);
+        sync[q] = errors[q] >= kRsFailed ? kFailedSync : SyncNibble(decoded_[q]);
+    }
+    const bool next = countMatches(sync, NextSync) == kBlockCodewords;
+    if (!next && countMatches(sync, LastSync) != kBlockCodewords)
+        return false;
+    AcceptData(g, drift, avg, next ? kNextHold : kLastHold, !next, errors[0] + errors[1] + errors[2] + errors[3],
+               ReadAlternative(!next, errors));
+    return true;
 }
 
 void BlockSearch::AcceptHeader(int timingBase, int drift, int avg, int errorSum)
@@ -232,7 +284,8 @@ void BlockSearch::AcceptHeader(int timingBase, int drift, int avg, int errorSum)
     assembly_.StartMessage(block_, errorSum, timing_.symbolClock(), status_);
 }
 
-void BlockSearch::AcceptData(int timingBase, int drift, int avg, int hold, bool last, int errorSum)
+void BlockSearch::AcceptData(int timingBase, int drift, int avg, int hold, bool last, int errorSum,
+                             const BlockAlternative* alternative)
 {
     lockCountdown_ = kLockSymbols;
     activityHold_ = timingBase + avg + drift + hold;
@@ -241,7 +294,7 @@ void BlockSearch::AcceptData(int timingBase, int drift, int avg, int hold, bool 
     status_.showChannel(ChannelState::Busy);
     lives_ = 4;
     PackBlock(decoded_, block_);
-    assembly_.AppendBlock(block_, last, false, errorSum, timing_.symbolClock(), status_);
+    assembly_.AppendBlock(block_, last, false, errorSum, timing_.symbolClock(), status_, alternative);
 }
 
 void BlockSearch::DetectSygn()

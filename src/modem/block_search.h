@@ -8,6 +8,7 @@
 
 #include "modem/block_codec.h"
 #include "modem/block_decoding.h"
+#include "modem/body_crc_repair.h"
 
 namespace veltrin {
 
@@ -45,8 +46,15 @@ private:
     SymbolStep SymbolStepAt(int at, int n) const;
     void ReadBlock(int ref, int& g, int& drift, int& avg);
     bool PassesHeaderTest();
+    // The whole data block read while in lock, taken when it is one.
+    bool TakeEarlyBlock(int g, int drift, int avg);
+    // The block's second reading with the NextSync or LastSync nibbles for
+    // the body CRC repair, when a message with header is in progress and
+    // the decoding gives one.
+    const BlockAlternative* ReadAlternative(bool last, const int errors[kBlockCodewords]);
     void AcceptHeader(int timingBase, int drift, int avg, int errorSum);
-    void AcceptData(int timingBase, int drift, int avg, int hold, bool last, int errorSum);
+    void AcceptData(int timingBase, int drift, int avg, int hold, bool last, int errorSum,
+                    const BlockAlternative* alternative);
 
     const SymbolTiming& timing_;
     MessageAssembly& assembly_;
@@ -60,6 +68,7 @@ private:
     BlockReading reading_{};
     std::uint8_t decoded_[kBlockCodewords][kRsLength] = {};
     std::uint8_t block_[kBlockBytes] = {};
+    BlockAlternative alternative_{};
 };
 
 }  // namespace veltrin

@@ -99,6 +99,7 @@ public:
     int bodyCount() const { return assembly_.bodyCount(); }
     int faultCount() const { return assembly_.faultCount(); }
     int lastBlockSymbol() const { return assembly_.lastBlockSymbol(); }
+    const BodyCrcRepair& bodyRepair() const { return assembly_.repair(); }
     const std::uint8_t* symbols() const { return search_.reading().symbols; }
     const DecoderStatus& status() const { return status_; }
     bool enhanced() const { return tones_ == &fineTones_; }

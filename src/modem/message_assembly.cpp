@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "messages/rx_text_sink.h"
+#include "modem/crc16.h"
 #include "modem/message_assembly.h"
 
 namespace veltrin {
@@ -74,6 +75,8 @@ void MessageAssembly::StartMessage(const std::uint8_t bytes[kBlockBytes], int er
     }
     status.showResult(ResultNote::Blank);
     faultCount_ = 0;
+    repairableFaults_ = 0;
+    repair_.start();
     msgState_ = 1;
     lastBlockSymbol_ = symbolClock;
     std::memset(body_, kBodyFiller, sizeof body_);
@@ -82,7 +85,7 @@ void MessageAssembly::StartMessage(const std::uint8_t bytes[kBlockBytes], int er
 }
 
 void MessageAssembly::AppendBlock(const std::uint8_t block[kBlockBytes], bool last, bool weak, int errors,
-                                  int symbolClock, DecoderStatus& status)
+                                  int symbolClock, DecoderStatus& status, const BlockAlternative* alternative)
 {
     if (rx_) {
         for (int i = 0; i < kBlockBytes; ++i)
@@ -113,8 +116,10 @@ void MessageAssembly::AppendBlock(const std::uint8_t block[kBlockBytes], bool la
     } else {
         symbolCount_ += kBlockSymbols;
         correctedErrors_ += errors;
-        if (weak)
+        if (weak) {
             ++faultCount_;
+            repairableFaults_ += alternative != nullptr;
+        }
     }
 
     if (bodyCount_ > kMaxBody - kBlockBytes) {
@@ -130,6 +135,7 @@ void MessageAssembly::AppendBlock(const std::uint8_t block[kBlockBytes], bool la
         while (r > 40) {
             r -= kBlockSymbols;
             ++faultCount_;
+            repairableFaults_ += msgState_ == 1 && repair_.knows(bodyCount_);
             bodyCount_ += kBlockBytes;
             if (bodyCount_ >= kMaxBody) {
                 FinishMessage(status);
@@ -143,10 +149,14 @@ void MessageAssembly::AppendBlock(const std::uint8_t block[kBlockBytes], bool la
     }
 
     std::memcpy(body_ + bodyCount_, block, kBlockBytes);
+    if (msgState_ == 1)
+        repair_.noteBlock(bodyCount_, alternative);
     bodyCount_ += kBlockBytes;
 
     if ((bodyCount_ >= kMaxBody || bodyCount_ >= header_.length) && !last) {
         ++faultCount_;  // the sender did not mark the end where expected
+        if (weak && alternative && alternative->lastPattern)
+            ++repairableFaults_;  // it did, in the codewords that failed
         last = true;
     }
     if (last) {
@@ -160,9 +170,21 @@ void MessageAssembly::AppendBlock(const std::uint8_t block[kBlockBytes], bool la
     }
 }
 
+void MessageAssembly::NoteLostBlock(const BlockAlternative& alternative)
+{
+    if (msgState_ == 1 && bodyCount_ <= kMaxBody - kBlockBytes)
+        repair_.noteBlock(bodyCount_, &alternative);
+}
+
 void MessageAssembly::FinishMessage(DecoderStatus& status)
 {
     ++faultCount_;
+    // The last block was lost and the message ran out of time.
+    if (msgState_ == 1 && bodyCount_ < header_.length && bodyCount_ + kBlockBytes >= header_.length &&
+        repair_.knows(bodyCount_)) {
+        ++repairableFaults_;
+        bodyCount_ += kBlockBytes;
+    }
     HandOn(status);
     msgState_ = 0;
     messageTimeout_ = 0;
@@ -180,6 +202,13 @@ void MessageAssembly::HandleAck(DecoderStatus& status)
 
 void MessageAssembly::HandOn(DecoderStatus& status)
 {
+    // A body whose only faults are weak or lost blocks (or that has none
+    // and fails its CRC): the second readings of its blocks may give the
+    // body the header announced.
+    if (msgState_ == 1 && faultCount_ == repairableFaults_ && header_.length <= bodyCount_ &&
+        (faultCount_ > 0 || crc16(body_, header_.length) != header_.bodyCrc) &&
+        repair_.repair(body_, header_.length, header_.bodyCrc, faultCount_ == 0))
+        faultCount_ = 0;
     // The dispatcher writes its own results into the panels: what this
     // symbol showed so far goes first.
     if (presenter_)

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "modem/block_codec.h"
+#include "modem/body_crc_repair.h"
 #include "modem/decoder_status.h"
 #include "modem/msg_header.h"
 
@@ -29,9 +30,14 @@ public:
 
     // symbolClock: the decoder's symbol clock when the block was taken.
     void StartMessage(const std::uint8_t bytes[kBlockBytes], int errors, int symbolClock, DecoderStatus& status);
+    // alternative: the block's second reading for the body CRC repair, when
+    // the block decoding gives one.
     void AppendBlock(const std::uint8_t bytes[kBlockBytes], bool last, bool weak, int errors, int symbolClock,
-                     DecoderStatus& status);
+                     DecoderStatus& status, const BlockAlternative* alternative = nullptr);
     void FinishMessage(DecoderStatus& status);
+    // The data block due next was not taken; its second reading, for the
+    // body CRC repair (a message with header only).
+    void NoteLostBlock(const BlockAlternative& alternative);
 
     int msgState() const { return msgState_; }
     const Msg_header& header() const { return header_; }
@@ -41,6 +47,7 @@ public:
     // In hops; set here, counted down by the block search.
     int& messageTimeout() { return messageTimeout_; }
     int messageTimeout() const { return messageTimeout_; }
+    const BodyCrcRepair& repair() const { return repair_; }
 
 private:
     void HandleAck(DecoderStatus& status);
@@ -62,6 +69,10 @@ private:
     int symbolCount_ = 0;
     int lastBlockSymbol_ = 0;
     int messageTimeout_ = 0;
+    // Faults the body CRC repair takes back when it succeeds: weak blocks,
+    // and a weak LastSync block's missing end mark.
+    int repairableFaults_ = 0;
+    BodyCrcRepair repair_;
 };
 
 }  // namespace veltrin

@@ -181,47 +181,102 @@ void SoftBlockDecoding::measureTones(const BlockReading& reading)
     }
 }
 
-bool SoftBlockDecoding::decideCodeword(int q)
+void SoftBlockDecoding::pinAccepted()
 {
-    // Ranked on log-probabilities relative to each symbol's best, floored.
-    float rank[kRsLength][kValues];
-    const float* lp[kRsLength];
+    for (int q = 0; q < kBlockCodewords; ++q)
+        if (accepted_[q])
+            for (int i = 0; i < kRsLength; ++i)
+                pinned_[4 * i + q] = words_[q][i];
+}
+
+void SoftBlockDecoding::runTrellis(bool pinning, float logP[kBlockSymbols][kValues])
+{
+    if (!measured_) {
+        measureTones(*reading_);
+        measured_ = true;
+    }
+    std::fill(pinned_, pinned_ + kBlockSymbols, ToneTrellis::kUnknown);
+    if (pinning)
+        pinAccepted();
+    trellis_.run(like_, kTones, pinned_, timing_.inverse(), logP);
+}
+
+void SoftBlockDecoding::rankCodeword(const float logP[kBlockSymbols][kValues], int q, float rank[kRsLength][kValues],
+                                     const float* rows[kRsLength]) const
+{
+    // Log-probabilities relative to each symbol's best, floored.
     for (int i = 0; i < kRsLength; ++i) {
-        const float* src = logP_[4 * i + q];
+        const float* src = logP[4 * i + q];
         const float top = *std::max_element(src, src + kValues);
         for (int v = 0; v < kValues; ++v)
             rank[i][v] = std::max(src[v] - top, kRankFloor);
-        lp[i] = rank[i];
+        rows[i] = rank[i];
     }
+}
+
+bool SoftBlockDecoding::decideCodeword(int q)
+{
+    float rank[kRsLength][kValues];
+    const float* lp[kRsLength];
+    rankCodeword(logP_, q, rank, lp);
     const CodewordChoice choice = ListDecodeCodeword(lp, reading_->received[q], syncMask(q));
     double logLikelihood = 0.0;
     for (int i = 0; i < kRsLength; ++i)
         logLikelihood += logP_[4 * i + q][choice.word[i]];
-    accepted_[q] = choice.found && logLikelihood >= kMinLogLikelihood;
-    if (accepted_[q])
+    // The hard decoding's answer is one of the candidates; when it wins it
+    // needs no floor, and when nothing that beats it passes the floor it
+    // stands.
+    const bool isHard = hardOk_[q] && choice.found && std::equal(choice.word, choice.word + kRsLength, hard_[q]);
+    if (choice.found && (isHard || logLikelihood >= kMinLogLikelihood))
         std::copy(choice.word, choice.word + kRsLength, words_[q]);
-    return accepted_[q];
+    else if (hardOk_[q])
+        std::copy(hard_[q], hard_[q] + kRsLength, words_[q]);
+    else
+        return false;
+    accepted_[q] = true;
+    return true;
 }
 
 void SoftBlockDecoding::prepare(const BlockReading& reading)
 {
     reading_ = &reading;
     soft_ = tones_.usable();
+    measured_ = false;
+    unpinned_ = false;
     if (!soft_)
         return;
-    measureTones(reading);
-    const bool down = timing_.inverse();
-    std::fill(pinned_, pinned_ + kBlockSymbols, ToneTrellis::kUnknown);
-    trellis_.run(like_, kTones, pinned_, down, logP_);
+    // The hard decoding first, so that the enhanced decoding never loses a
+    // codeword or a block the standard one gives: a strong wrong symbol (a
+    // static crash, a carrier on the tone) is one the soft values trust, and
+    // would push the right codeword far below the floor.
+    int pattern[3] = {};
+    for (int q = 0; q < kBlockCodewords; ++q) {
+        hardErrors_[q] = DecodeCodeword(reading.received[q], hard_[q]);
+        hardOk_[q] = hardErrors_[q] < kRsFailed && ((syncMask(q) >> SyncNibble(hard_[q])) & 1u) != 0;
+        accepted_[q] = false;
+        if (hardOk_[q]) {
+            const std::uint8_t sync = SyncNibble(hard_[q]);
+            pattern[0] += sync == HeaderSync[q];
+            pattern[1] += sync == NextSync[q];
+            pattern[2] += sync == LastSync[q];
+        }
+    }
+    // A block the hard decoding reads whole stands as it is; so do codewords
+    // it corrects in at most three symbols (a noise word lands there about
+    // once in 10^4). Four corrections, where nearly all its miscorrections
+    // lie, compete with the soft candidates.
+    const bool whole = *std::max_element(pattern, pattern + 3) == kBlockCodewords;
     int count = 0;
     for (int q = 0; q < kBlockCodewords; ++q)
-        count += decideCodeword(q);
-    for (int round = 0; round < kPinRounds && count > 0 && count < kBlockCodewords; ++round) {
-        for (int q = 0; q < kBlockCodewords; ++q)
-            if (accepted_[q])
-                for (int i = 0; i < kRsLength; ++i)
-                    pinned_[4 * i + q] = words_[q][i];
-        trellis_.run(like_, kTones, pinned_, down, logP_);
+        if (hardOk_[q] && (whole || hardErrors_[q] < kRsMaxErrors)) {
+            accepted_[q] = true;
+            std::copy(hard_[q], hard_[q] + kRsLength, words_[q]);
+            ++count;
+        }
+    for (int round = 0; round <= kPinRounds && count < kBlockCodewords; ++round) {
+        if (round > 0 && count == 0)
+            break;
+        runTrellis(true, logP_);
         int more = 0;
         for (int q = 0; q < kBlockCodewords; ++q)
             if (!accepted_[q])
@@ -246,6 +301,31 @@ int SoftBlockDecoding::decodeCodeword(int q, std::uint8_t decoded[kRsLength])
     for (int i = 0; i < kRsLength; ++i)
         changed += decoded[i] != received[i];
     return std::min(changed, kRsFailed - 1);
+}
+
+bool SoftBlockDecoding::bestWithSync(int q, std::uint8_t sync, std::uint8_t word[kRsLength], double& logLikelihood)
+{
+    if (!soft_ || q < 0 || q >= kBlockCodewords || sync >= kValues)
+        return false;
+    // A codeword that failed is read with the accepted ones pinned, as it
+    // was decoded; an accepted one, which may be a miscorrection, from the
+    // tones alone.
+    if (accepted_[q] && !unpinned_) {
+        runTrellis(false, freeLogP_);
+        unpinned_ = true;
+    }
+    const auto& logP = accepted_[q] ? freeLogP_ : logP_;
+    float rank[kRsLength][kValues];
+    const float* lp[kRsLength];
+    rankCodeword(logP, q, rank, lp);
+    const CodewordChoice choice = ListDecodeCodeword(lp, reading_->received[q], 1u << sync);
+    if (!choice.found)
+        return false;
+    std::copy(choice.word, choice.word + kRsLength, word);
+    logLikelihood = 0.0;
+    for (int i = 0; i < kRsLength; ++i)
+        logLikelihood += logP[4 * i + q][word[i]];
+    return true;
 }
 
 }  // namespace veltrin

@@ -7,10 +7,12 @@
 // positions, and a list decoding of every RS(15,7) codeword. The four
 // codewords are decoded together: once some are accepted, their symbols are
 // pinned in the tone trellis and the others are decoded again with the
-// sharper values this gives their neighbours. A codeword is accepted only
-// when its probability reaches a floor and its sync nibble is one the block
-// can carry, which keeps noise from passing as blocks. All work arrays are
-// fixed members.
+// sharper values this gives their neighbours. What the hard decoding of the
+// block search's reading corrects comes first and stands (a whole block, or
+// codewords with up to three corrections), so nothing the standard decoding
+// gives is lost; a soft candidate is accepted only when its probability
+// reaches a floor and its sync nibble is one the block can carry, which
+// keeps noise from passing as blocks. All work arrays are fixed members.
 #include <cstdint>
 
 #include "modem/block_decoding.h"
@@ -39,6 +41,8 @@ public:
 
     void prepare(const BlockReading& reading) override;
     int decodeCodeword(int q, std::uint8_t decoded[kRsLength]) override;
+    bool soft() const override { return soft_; }
+    bool bestWithSync(int q, std::uint8_t sync, std::uint8_t word[kRsLength], double& logLikelihood) override;
 
     // Log-probabilities of the 16 values of block symbol k after prepare.
     const float* logProbabilities(int k) const { return logP_[k]; }
@@ -49,19 +53,30 @@ private:
     static constexpr int kPositions = ToneTrellis::kPositions;
 
     void measureTones(const BlockReading& reading);
+    void pinAccepted();
+    // Symbol probabilities into logP, with the accepted codewords pinned or not.
+    void runTrellis(bool pinning, float logP[kBlockSymbols][kValues]);
+    void rankCodeword(const float logP[kBlockSymbols][kValues], int q, float rank[kRsLength][kValues],
+                      const float* rows[kRsLength]) const;
     bool decideCodeword(int q);
 
     const FineToneAnalysis& tones_;
     const SymbolTiming& timing_;
     const BlockReading* reading_ = nullptr;
     bool soft_ = false;
+    bool measured_ = false;  // tones measured for the prepared block
+    bool unpinned_ = false;  // freeLogP_ made for it
     int offset_ = 0;
     float energy_[kTones][kPositions] = {};
     double like_[kTones][kPositions] = {};
     int pinned_[kBlockSymbols] = {};
     ToneTrellis trellis_;
     float logP_[kBlockSymbols][kValues] = {};
+    float freeLogP_[kBlockSymbols][kValues] = {};  // nothing pinned
     bool accepted_[kBlockCodewords] = {};
+    bool hardOk_[kBlockCodewords] = {};
+    int hardErrors_[kBlockCodewords] = {};
+    std::uint8_t hard_[kBlockCodewords][kRsLength] = {};
     std::uint8_t words_[kBlockCodewords][kRsLength] = {};
 };
 

@@ -68,22 +68,27 @@ std::vector<std::uint8_t> encodeBlocks(const std::vector<OutgoingBlock>& blocks)
 }
 
 namespace {
+// Changes `count` distinct positions of codeword q of block b to other values.
+void corruptCodeword(std::vector<std::uint8_t>& symbols, std::size_t b, int q, int count, SignalRng& rng)
+{
+    count = std::clamp(count, 0, kRsLength);
+    int positions[kRsLength];
+    for (int i = 0; i < kRsLength; ++i)
+        positions[i] = i;
+    for (int i = 0; i < count; ++i) {  // partial Fisher-Yates
+        std::swap(positions[i], positions[i + rng.below(kRsLength - i)]);
+        std::uint8_t& s = symbols[b * kBlockSymbols + 4 * positions[i] + q];
+        s = static_cast<std::uint8_t>(s ^ (1 + rng.below(15)));
+    }
+}
+
 // Changes `count` distinct positions of every codeword of every block.
 void corruptCodewords(std::vector<std::uint8_t>& symbols, int count, SignalRng& rng)
 {
-    count = std::clamp(count, 0, kRsLength);
     const std::size_t blocks = symbols.size() / kBlockSymbols;
     for (std::size_t b = 0; b < blocks; ++b)
-        for (int q = 0; q < kBlockCodewords; ++q) {
-            int positions[kRsLength];
-            for (int i = 0; i < kRsLength; ++i)
-                positions[i] = i;
-            for (int i = 0; i < count; ++i) {  // partial Fisher-Yates
-                std::swap(positions[i], positions[i + rng.below(kRsLength - i)]);
-                std::uint8_t& s = symbols[b * kBlockSymbols + 4 * positions[i] + q];
-                s = static_cast<std::uint8_t>(s ^ (1 + rng.below(15)));
-            }
-        }
+        for (int q = 0; q < kBlockCodewords; ++q)
+            corruptCodeword(symbols, b, q, count, rng);
 }
 }  // namespace
 
@@ -111,6 +116,10 @@ std::vector<std::uint8_t> encodeMessage(const OutgoingMessage& message, const Tr
     if (faults.noHeader)
         symbols.erase(symbols.begin(), symbols.begin() + kBlockSymbols);
     corruptCodewords(symbols, faults.corruptPerCodeword, rng);
+    for (const CodewordHit& hit : faults.hitCodewords)
+        if (hit.block >= 0 && static_cast<std::size_t>(hit.block) < symbols.size() / kBlockSymbols &&
+            hit.codeword >= 0 && hit.codeword < kBlockCodewords)
+            corruptCodeword(symbols, static_cast<std::size_t>(hit.block), hit.codeword, hit.count, rng);
     for (int s : faults.corruptedSymbols)
         if (s >= 0 && static_cast<std::size_t>(s) < symbols.size())
             symbols[s] = static_cast<std::uint8_t>(symbols[s] ^ 0x09);

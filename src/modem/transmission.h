@@ -37,6 +37,16 @@ struct OutgoingBlock {
     std::uint8_t sync[kBlockCodewords] = {};
 };
 
+// Symbols of one codeword sent wrong, as a strong static crash or a carrier
+// over the tone would read them: `count` distinct positions of codeword
+// `codeword` (0..3) of block `block` (0 = the first block sent), each sent
+// as another value, at full strength.
+struct CodewordHit {
+    int block = 0;
+    int codeword = 0;
+    int count = 1;
+};
+
 struct TransmissionFaults {
     bool noHeader = false;          // data blocks only: the receiver sees a headless message
     bool wrongHeaderCrc = false;    // header CRC damaged: the header is never accepted
@@ -44,6 +54,7 @@ struct TransmissionFaults {
     std::vector<int> droppedBlocks; // data block numbers (0 = first): sent as random symbols
     std::vector<int> corruptedSymbols;  // symbol numbers from the first block symbol
     int corruptPerCodeword = 0;     // this many positions of every codeword changed (0..15)
+    std::vector<CodewordHit> hitCodewords;
     std::uint64_t seed = 1;         // chooses dropped-block symbols and corrupted positions
 };
 

@@ -12,6 +12,7 @@
 #include "audio/file_decoding.h"
 #include "audio/wave_read.h"
 #include "e2e/receiving_station.h"
+#include "modem/decoder_test_util.h"
 #include "modem/gps_payload.h"
 #include "transmitter/wav_fixture.h"
 
@@ -74,6 +75,10 @@ TEST_F(VeltrinGen, BadCommandLinesAreRefusedWithUsageStatus)
         {"-o", out, "--crashes", "5:0"},
         {"-o", out, "--carriers", "2.5"},
         {"-o", out, "--carriers", "17"},
+        {"-o", out, "--corrupt-codeword", "0:4:1"},
+        {"-o", out, "--corrupt-codeword", "1:2"},
+        {"-o", out, "--corrupt-codeword", "1:2:0"},
+        {"-o", out, "--corrupt-codeword", "22:0:1"},
     };
     for (const auto& args : cases) {
         std::string shown;
@@ -142,6 +147,27 @@ TEST_F(VeltrinGen, MessagesComeThroughFadingCrashesAndCarriers)
         const ReceivedMessage& m = station.messages()[static_cast<std::size_t>(i)];
         EXPECT_EQ(std::string(m.body.begin(), m.body.begin() + m.header.length), texts[i]);
         EXPECT_EQ(m.faultCount, 0);
+    }
+}
+
+// Four symbols of every header codeword and three of a data codeword sent
+// wrong: both decoding modes correct them to the same message.
+TEST_F(VeltrinGen, CorruptedCodewordsComeOutTheSameInBothModes)
+{
+    const std::string wav = path("crashed.wav");
+    ASSERT_EQ(run({"-o", wav, "--rate", "12000", "--speed", "32", "--text", "Hit by static, still whole",
+                   "--corrupt-codeword", "0:0:4", "--corrupt-codeword", "0:1:4", "--corrupt-codeword", "0:2:4",
+                   "--corrupt-codeword", "0:3:4", "--corrupt-codeword", "2:1:3"}),
+              0);
+    for (const bool enhanced : {false, true}) {
+        SCOPED_TRACE(enhanced ? "enhanced" : "standard");
+        test::RecordingSink sink;
+        ASSERT_TRUE(test::decodeRecording(wav, enhanced, sink));
+        ASSERT_EQ(sink.messages.size(), 1u);
+        const ReceivedMessage& m = sink.messages[0];
+        EXPECT_EQ(std::string(m.body.begin(), m.body.begin() + m.header.length), "Hit by static, still whole");
+        EXPECT_EQ(m.faultCount, 0);
+        EXPECT_EQ(m.correctedErrors, 19);
     }
 }
 

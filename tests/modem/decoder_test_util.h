@@ -9,8 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "audio/recording_decoder.h"
+#include "config/settings.h"
 #include "messages/rx_text_sink.h"
 #include "modem/ifsk16_decoder.h"
+#include "modem/ifsk16_modulator.h"
 #include "modem/msg_header.h"
 #include "platform/ui_ports.h"
 #include "platform/window_messages.h"
@@ -63,6 +66,43 @@ inline std::array<std::unique_ptr<TIfsk16Decoder>, 4> stationDecoders(const Deco
         decoders[i]->Setup(kDecoderSpeeds[i], spacing[i], centre[i]);
     }
     return decoders;
+}
+
+// Links of a decoder in the chosen mode whose messages go to `sink`.
+inline DecoderLinks sinkLinks(Settings& settings, RecordingSink& sink, bool enhanced)
+{
+    settings.enhancedDecoder = enhanced ? 1 : 0;
+    DecoderLinks links;
+    links.sink = &sink;
+    links.options = &settings;
+    return links;
+}
+
+// A recording through the station's file decoding (sample chain and all four
+// decoders) in the chosen mode; false when it does not finish.
+inline bool decodeRecording(const std::string& path, bool enhanced, RecordingSink& sink)
+{
+    Settings settings;
+    RecordingOptions options;
+    options.enhanced = enhanced;
+    applyRecordingOptions(options, settings);
+    RecordingDecoder decoder(settings);
+    decoder.setOutlets(&sink);
+    return decoder.decode(path) == FileDecodeResult::Finished;
+}
+
+// The messages one decoder of `speed`, set up at its default frequency,
+// hands on for the samples (12000 Hz), in the chosen decoding mode.
+inline std::vector<ReceivedMessage> decodeAtSpeed(int speed, const std::vector<std::int16_t>& pcm, bool enhanced)
+{
+    Settings settings;
+    RecordingSink sink;
+    auto decoder = std::make_unique<TIfsk16Decoder>();
+    decoder->setLinks(sinkLinks(settings, sink, enhanced));
+    decoder->Setup(speed, speed <= 4 ? 2 : 1, defaultCentreHz(speed));
+    for (std::int16_t x : pcm)
+        decoder->PutSample(static_cast<float>(x));
+    return sink.messages;
 }
 
 // 16-bit PCM samples of the first channel of a WAV file; the format chunk is

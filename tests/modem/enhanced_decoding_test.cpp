@@ -48,20 +48,7 @@ std::vector<ReceivedMessage> decodeTrial(int speed, double snrDb, std::uint64_t 
     s.noiseSeed = 0xE4A0000ull + seed;
     s.leadS = 22.0 * symbolSamplesAt12k(speed) / 12000.0;
     s.trailS = 12.0 * symbolSamplesAt12k(speed) / 12000.0;
-    const std::vector<std::int16_t> pcm = toPcm16(makeTestSignal({part}, s).samples);
-
-    Settings settings;
-    settings.enhancedDecoder = enhanced ? 1 : 0;
-    RecordingSink sink;
-    DecoderLinks links;
-    links.sink = &sink;
-    links.options = &settings;
-    auto decoder = std::make_unique<TIfsk16Decoder>();
-    decoder->setLinks(links);
-    decoder->Setup(speed, speed <= 4 ? 2 : 1, defaultCentreHz(speed));
-    for (std::int16_t x : pcm)
-        decoder->PutSample(static_cast<float>(x));
-    return sink.messages;
+    return test::decodeAtSpeed(speed, toPcm16(makeTestSignal({part}, s).samples), enhanced);
 }
 
 bool complete(const std::vector<ReceivedMessage>& got, std::uint64_t seed)
@@ -92,6 +79,18 @@ TEST(EnhancedDecoding, HearsEachSpeedBelowTheStandardDecoding)
             EXPECT_TRUE(complete(decodeTrial(l.speed, l.weakDb, seed, true), seed)) << "seed " << seed;
         }
     }
+}
+
+// At 1.46 Bd near the enhanced decoding's 50 % point the symbol clock often
+// slips a symbol or two within a block, so that the next block ends while
+// the lock after the previous one still runs: the enhanced decoding takes
+// it there. Without that, about one of these messages in three arrived.
+TEST(EnhancedDecoding, TakesBlocksThatEndBeforeTheLockRunsOut)
+{
+    int heard = 0;
+    for (std::uint64_t seed = 1; seed <= 4; ++seed)
+        heard += complete(decodeTrial(1, -24.5, seed, true), seed);
+    EXPECT_GE(heard, 3);
 }
 
 // Mistuned as far as the standard decoding still hears it, up or down: the
@@ -129,12 +128,8 @@ TEST(EnhancedDecoding, BothModesHearAStrongSignalWithoutCorrections)
 TEST(EnhancedDecoding, NoiseGivesNoMessage)
 {
     Settings settings;
-    settings.enhancedDecoder = 1;
     RecordingSink sink;
-    DecoderLinks links;
-    links.sink = &sink;
-    links.options = &settings;
-    auto decoders = test::stationDecoders(links);
+    auto decoders = test::stationDecoders(test::sinkLinks(settings, sink, true));
     BandConditions band;
     band.crashesPerMinute = 30.0;
     band.crashPeak = 15000.0;

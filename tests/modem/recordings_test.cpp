@@ -66,12 +66,8 @@ void expectKnownMessage(const RecordingCase& c, bool enhanced)
     ASSERT_EQ(rate, 12000);
 
     Settings settings;
-    settings.enhancedDecoder = enhanced ? 1 : 0;
     RecordingSink sink;
-    DecoderLinks links;
-    links.sink = &sink;
-    links.options = &settings;
-    auto decoders = test::stationDecoders(links);
+    auto decoders = test::stationDecoders(test::sinkLinks(settings, sink, enhanced));
     for (float x : samples)
         for (auto& d : decoders)
             d->PutSample(x);
@@ -132,15 +128,8 @@ TEST(RecordingsThroughSampleChain, EveryRecordingGivesItsOneMessage)
     for (const Case& c : cases)
         for (const bool enhanced : {false, true}) {
             SCOPED_TRACE(enhanced ? "enhanced" : "standard");
-            Settings settings;
-            RecordingOptions options;
-            options.enhanced = enhanced;
-            applyRecordingOptions(options, settings);
             RecordingSink sink;
-            RecordingDecoder decoder(settings);
-            decoder.setOutlets(&sink);
-            ASSERT_EQ(decoder.decode(std::string(VELTRIN_TEST_DATA) + "/" + c.wav), FileDecodeResult::Finished)
-                << c.wav;
+            ASSERT_TRUE(test::decodeRecording(std::string(VELTRIN_TEST_DATA) + "/" + c.wav, enhanced, sink)) << c.wav;
             ASSERT_EQ(sink.messages.size(), 1u) << c.wav;
             const ReceivedMessage& m = sink.messages[0];
             EXPECT_EQ(m.speed, c.speed) << c.wav;

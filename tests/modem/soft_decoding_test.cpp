@@ -169,9 +169,11 @@ TEST(CodewordListDecoding, NeverChoosesASyncNibbleTheBlockCannotCarry)
     }
 }
 
-// Blocks read every symbol from white noise at speed 32: no codeword may be
-// accepted (the hard decoder corrects about one noise word in 60 into some
-// codeword; a loose margin here once took nearly all of them).
+// Blocks read every symbol from white noise at speed 32, with random hard
+// readings: no codeword may be accepted beyond those the hard decoding
+// itself corrects the reading into (about one noise word in 60 into some
+// codeword; a loose margin here once took nearly all of them), and those
+// must come out as the hard decoding has them.
 TEST(SoftBlockDecoding, AcceptsNoCodewordFromWhiteNoise)
 {
     auto decoder = std::make_unique<TIfsk16Decoder>();
@@ -200,11 +202,21 @@ TEST(SoftBlockDecoding, AcceptsNoCodewordFromWhiteNoise)
             continue;  // a full history first, then one block read per symbol
         for (int k = 0; k < kBlockSymbols; ++k)
             reading.toneHop[k] = SymbolTiming::wrap(hop - 22 - (kBlockSymbols - 1 - k) * SymbolTiming::kHopsPerSymbol);
+        for (auto& codeword : reading.received)
+            for (std::uint8_t& symbol : codeword)
+                symbol = static_cast<std::uint8_t>(rng.below(16));
         soft->prepare(reading);
         ++reads;
         for (int q = 0; q < kBlockCodewords; ++q) {
-            std::uint8_t word[kRsLength];
-            accepted += soft->decodeCodeword(q, word) < kRsFailed;
+            std::uint8_t word[kRsLength], hard[kRsLength];
+            const bool byHard = DecodeCodeword(reading.received[q], hard) < kRsFailed;
+            if (soft->decodeCodeword(q, word) < kRsFailed) {
+                // What the hard decoding corrects the noise word into stands.
+                if (byHard) {
+                    EXPECT_TRUE(std::equal(word, word + kRsLength, hard));
+                }
+                accepted += !byHard;
+            }
         }
     }
     EXPECT_GT(reads, 1500);

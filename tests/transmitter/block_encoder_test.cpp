@@ -209,6 +209,13 @@ TEST(Transmission, FaultsDamageExactlyWhatTheyName)
         EXPECT_EQ(r.counts, (std::array<int, 4>{3, 3, 3, 3})) << "block " << b;
     }
 
+    TransmissionFaults hits;
+    hits.hitCodewords = {{0, 1, 4}, {2, 3, 2}, {2, 0, 1}, {9, 0, 1}};  // the last is beyond the message
+    const std::vector<std::uint8_t> hit = encodeMessage(m, hits);
+    const std::array<int, 4> hitCounts[4] = {{0, 4, 0, 0}, {0, 0, 0, 0}, {1, 0, 0, 2}, {0, 0, 0, 0}};
+    for (std::size_t b = 0; b < 4; ++b)
+        EXPECT_EQ(readBlock(hit.data() + b * kBlockSymbols).counts, hitCounts[b]) << "block " << b;
+
     TransmissionFaults single;
     single.corruptedSymbols = {0, 61, 10000};  // the last is beyond the message and ignored
     const std::vector<std::uint8_t> two = encodeMessage(m, single);

@@ -143,7 +143,8 @@ bool takesValue(const std::string& opt)
         "--amplitude", "--noise-seed", "--lead", "--gap", "--trail", "--type", "--from", "--to", "--number",
         "--text", "--encoding", "--body-hex", "--block", "--flags", "--ack", "--lat", "--lon", "--gps-time", "--gps-speed",
         "--gps-course", "--gps-alt", "--gps-accuracy", "--gps-quality", "--speed", "--centre", "--center",
-        "--offset", "--tuning", "--plain", "--tail", "--drop-block", "--corrupt-symbol", "--corrupt-per-codeword",
+        "--offset", "--tuning", "--plain", "--tail", "--drop-block", "--corrupt-symbol", "--corrupt-codeword",
+        "--corrupt-per-codeword",
         "--fault-seed", "--fading", "--crashes", "--carriers"};
     for (const char* o : kValueOptions)
         if (opt == o)
@@ -443,6 +444,15 @@ std::string parseCommandLine(int argc, const char* const argv[], GenRequest& req
                 if (!parseInt(value, 0, 100000, n))
                     return bad("must be a symbol number from 0");
                 spec.faults.corruptedSymbols.push_back(static_cast<int>(n));
+            } else if (opt == "--corrupt-codeword") {
+                CodewordHit hit;
+                int used = 0;
+                if (std::sscanf(value.c_str(), "%d:%d:%d%n", &hit.block, &hit.codeword, &hit.count, &used) != 3 ||
+                    used != static_cast<int>(value.size()) || hit.block < 0 || hit.block > kMaxMessageBody / 12 ||
+                    hit.codeword < 0 || hit.codeword > 3 || hit.count < 1 || hit.count > 15)
+                    return bad("must be BLOCK:CODEWORD:COUNT, a block 0..21 (0 = the first sent), a codeword 0..3 "
+                               "and 1..15 symbols");
+                spec.faults.hitCodewords.push_back(hit);
             } else if (opt == "--corrupt-per-codeword") {
                 if (!parseInt(value, 0, 15, n))
                     return bad("must be 0..15");
@@ -559,6 +569,13 @@ Faults (each --message group):
                          repeatable
   --corrupt-symbol I     change symbol I, counted from the first block
                          symbol (0 = first header symbol); repeatable
+  --corrupt-codeword B:Q:N
+                         send N symbols (1..15, at positions the fault seed
+                         picks) of codeword Q (0..3) of block B (0 = the first
+                         block sent, the header unless --no-header) as other
+                         values at full strength, as a strong static crash
+                         or a carrier leaves them; up to 4 per codeword are
+                         corrected; repeatable
   --corrupt-per-codeword N
                          change N symbols of every codeword (up to 4 are
                          corrected)
