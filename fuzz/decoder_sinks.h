@@ -8,6 +8,7 @@
 #include "config/settings.h"
 #include "fuzz_util.h"
 #include "modem/decoder_shared.h"
+#include "messages/decoder_presenter.h"
 #include "messages/rx_text_sink.h"
 #include "modem/msg_header.h"
 #include "platform/ui_ports.h"
@@ -46,14 +47,14 @@ struct QuietStation {
     CheckingMessageSink sink;
     QuietPanels panels;
     QuietRx rx;
+    DecoderPresenter presenter{&rx, &panels};
     QuietPoster poster;
     DecoderShared shared;
     QuietStation()
     {
         DecoderLinks links;
         links.sink = &sink;
-        links.status = &panels;
-        links.rx = &rx;
+        links.observer = &presenter;
         links.poster = &poster;
         links.shared = &shared;
         links.options = &settings;

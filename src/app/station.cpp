@@ -9,6 +9,7 @@
 #include "audio/capture_file.h"
 #include "config/interface_texts.h"
 #include "gateway/gateways.h"
+#include "messages/decoder_presenter.h"
 #include "gps/gps_service.h"
 #include "keying/keying_port.h"
 #include "messages/data_folders.h"
@@ -38,6 +39,7 @@ Station::Station(StationEnvironment environment) : env_(std::move(environment))
     decoderShared_ = std::make_unique<DecoderShared>();
     receiveLog_ = std::make_unique<ReceiveLog>(settings_, ports_);
     receiveLog_->setTextChangedHandler([this](const RxTextChange& change) { ports_.rxTextChanged(change); });
+    decoderPresenter_ = std::make_unique<DecoderPresenter>(receiveLog_.get(), &ports_);
     dispatcher_ = std::make_unique<MessageDispatcher>(settings_, ports_, ports_);
     dispatcher_->setInterfaceTexts(objects_->texts);
     outlets_ = std::make_unique<StationOutlets>(*this);
@@ -61,8 +63,7 @@ Station::Station(StationEnvironment environment) : env_(std::move(environment))
     chain.setCaptureCloser([this] { closeCaptureFile(); });
 
     DecoderLinks links;
-    links.status = &ports_;
-    links.rx = receiveLog_.get();
+    links.observer = decoderPresenter_.get();
     links.sink = dispatcher_.get();
     links.poster = &ports_;
     links.shared = decoderShared_.get();

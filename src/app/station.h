@@ -26,6 +26,7 @@ namespace veltrin {
 
 class AudioInput;
 class Gateways;
+class DecoderPresenter;
 class GpsService;
 class KeyingPort;
 class MessageDispatcher;
@@ -170,6 +171,7 @@ private:
     std::unique_ptr<StationOutlets> outlets_;
     std::unique_ptr<DecoderShared> decoderShared_;
     std::unique_ptr<ReceiveLog> receiveLog_;
+    std::unique_ptr<DecoderPresenter> decoderPresenter_;  // the decoders' reports into window, log and panels
     std::unique_ptr<MessageDispatcher> dispatcher_;
     std::unique_ptr<Gateways> gateways_;
     std::unique_ptr<GpsService> gps_;

@@ -3,10 +3,11 @@
 #include <cmath>
 #include <memory>
 
-#include "config/app_state.h"
-#include "config/settings.h"
 #include "audio/receive_chain.h"
 #include "audio/wave_read.h"
+#include "config/app_state.h"
+#include "config/settings.h"
+#include "messages/decoder_presenter.h"
 
 namespace veltrin {
 
@@ -52,9 +53,9 @@ void RecordingDecoder::setOutlets(MessageSink* sink, RxTextSink* rx, StatusPanel
 
 FileDecodeResult RecordingDecoder::decode(const std::string& path, const FileDecodeHooks& hooks)
 {
+    DecoderPresenter presenter(rx_, panels_);
     DecoderLinks links;
-    links.status = panels_;
-    links.rx = rx_;
+    links.observer = &presenter;
     links.sink = sink_;
     auto station = std::make_unique<Station>(settings_, links);
     SampleChain& chain = station->receive.sampleChain();

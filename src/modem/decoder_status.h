@@ -2,30 +2,33 @@
 // What one decoder reports about itself: the state behind the status-bar
 // panels (block timing, error rate, channel, reception, result) and the
 // lamps. The decoder's blocks only fill this struct and mark what changed;
-// DecoderStatusPresenter turns it into the panel texts and the status bits,
-// so a block put in place of another one writes no text of its own.
+// DecoderStatusReporter hands the changes to the decoder's observer and sets
+// the status bits, so a block put in place of another one writes nothing of
+// its own.
 #include <cstdint>
 
 namespace veltrin {
 
-class StatusPanels;
+class DecoderObserver;
 struct DecoderShared;
 
-// Status-bar panels written for the decoders.
-constexpr int kPanelTiming = 4;
-constexpr int kPanelErrorRate = 5;
-constexpr int kPanelChannel = 6;
-constexpr int kPanelReception = 8;
-constexpr int kPanelResult = 10;
+// The parts of the status, as bits of DecoderStatus::changed.
+enum StatusPart : unsigned {
+    kStatusTiming = 1u << 0,
+    kStatusErrorRate = 1u << 1,
+    kStatusChannel = 1u << 2,
+    kStatusReception = 1u << 3,
+    kStatusResult = 1u << 4,
+};
 
 enum class ChannelState : std::uint8_t { Idle, Sygn, Head, Busy };
 enum class Reception : std::uint8_t { None, Message, Gps, Beacon, Ack, Headless };
 enum class ResultNote : std::uint8_t { Blank, PositiveAck, NegativeAck, InvalidAck };
 
 struct DecoderStatus {
-    // Panels. `changed` holds one bit per panel (1 << panel index) that was
-    // set since the last flush, even to the same value: every block shows
-    // its error rate again.
+    // `changed` holds one StatusPart bit per part that was set since the
+    // last report, even to the same value: every block shows its error rate
+    // again.
     int timingDrift = 0;
     int timingAvg = 0;
     int blockErrors = 0;  // symbols counted wrong in the last block, of 60
@@ -48,50 +51,45 @@ struct DecoderStatus {
     {
         timingDrift = drift;
         timingAvg = avg;
-        changed |= 1u << kPanelTiming;
+        changed |= kStatusTiming;
     }
     void showErrorRate(int count)
     {
         blockErrors = count;
-        changed |= 1u << kPanelErrorRate;
+        changed |= kStatusErrorRate;
     }
     void showChannel(ChannelState state)
     {
         channel = state;
-        changed |= 1u << kPanelChannel;
+        changed |= kStatusChannel;
     }
     void showReception(Reception r)
     {
         reception = r;
-        changed |= 1u << kPanelReception;
+        changed |= kStatusReception;
     }
     void showResult(ResultNote note)
     {
         result = note;
-        changed |= 1u << kPanelResult;
+        changed |= kStatusResult;
     }
 };
 
-// The texts of the panels.
-const char* ChannelText(ChannelState state);
-const char* ReceptionText(Reception r);
-const char* ResultText(ResultNote note);
-
-class DecoderStatusPresenter {
+class DecoderStatusReporter {
 public:
-    void setTargets(StatusPanels* panels, DecoderShared* shared, int speed)
+    void setTargets(DecoderObserver* observer, DecoderShared* shared, int speed)
     {
-        panels_ = panels;
+        observer_ = observer;
         shared_ = shared;
         speed_ = speed;
     }
-    // Writes the panels marked changed, in panel order, and clears the marks.
-    void flushPanels(DecoderStatus& status) const;
+    // Hands what changed to the observer and clears the marks.
+    void reportChanges(DecoderStatus& status) const;
     // Sets or clears this decoder's bit in every status mask.
     void publishLamps(const DecoderStatus& status) const;
 
 private:
-    StatusPanels* panels_ = nullptr;
+    DecoderObserver* observer_ = nullptr;
     DecoderShared* shared_ = nullptr;
     int speed_ = 0;
 };

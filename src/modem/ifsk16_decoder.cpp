@@ -5,7 +5,6 @@
 #include <cmath>
 
 #include "config/settings.h"
-#include "messages/rx_text_sink.h"
 #include "modem/decoder_shared.h"
 #include "platform/window_messages.h"
 
@@ -21,8 +20,8 @@ void TIfsk16Decoder::setLinks(const DecoderLinks& links)
 {
     links_ = links;
     timing_.configure(g_.binsPerPosition(), links_.options);
-    presenter_.setTargets(links_.status, links_.shared, g_.speed);
-    assembly_.setTargets(links_.rx, links_.sink, &presenter_, g_.speed);
+    reporter_.setTargets(links_.observer, links_.shared, g_.speed);
+    assembly_.setTargets(links_.observer, links_.sink, &reporter_, g_.speed);
 }
 
 bool TIfsk16Decoder::x1Enabled() const { return !links_.options || links_.options->EnableX1Rx != 0; }
@@ -36,10 +35,6 @@ void TIfsk16Decoder::SelectComposition()
 
 void TIfsk16Decoder::Setup(int speed, int spacingFactor, double centreHz)
 {
-    if (sizeof(Msg_header) != kMsgHeaderBytes) {
-        RxText(" Msg_header structure pack error! ");
-        return;
-    }
     if (speed != 1 && speed != 4 && speed != 16 && speed != 32)
         return;
     // A spacing that pushes the tone band past the spectrum is refused too.
@@ -131,14 +126,8 @@ void TIfsk16Decoder::StoreHop(double quality, double tonePos)
     timing_.DetectCarrier(ref);
     status_.signal = timing_.signalPresent() != 0;
     search_.reportLamps();
-    presenter_.flushPanels(status_);
-    presenter_.publishLamps(status_);
-}
-
-void TIfsk16Decoder::RxText(const char* text)
-{
-    if (links_.rx)
-        links_.rx->appendRxText(text);
+    reporter_.reportChanges(status_);
+    reporter_.publishLamps(status_);
 }
 
 }  // namespace veltrin

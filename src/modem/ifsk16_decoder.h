@@ -22,16 +22,14 @@
 
 namespace veltrin {
 
-class StatusPanels;
-class RxTextSink;
+class DecoderObserver;
 class MessageSink;
 class WindowMessagePoster;
 struct DecoderOptions;
 struct DecoderShared;
 
 struct DecoderLinks {
-    StatusPanels* status = nullptr;         // panels 4, 5, 6, 8, 10
-    RxTextSink* rx = nullptr;               // receive window and raw log
+    DecoderObserver* observer = nullptr;    // headers, blocks and status as they come
     MessageSink* sink = nullptr;            // finished messages
     WindowMessagePoster* poster = nullptr;  // WM_SPECTRUM_READY from the speed-1 decoder
     const DecoderOptions* options = nullptr;  // EnableX1Rx and inverseManipulation, read live
@@ -118,7 +116,6 @@ private:
     void StoreHop(double quality, double tonePos);
     bool x1Enabled() const;
     void SelectComposition();
-    void RxText(const char* text);
 
     DecoderLinks links_{};
     DecoderGeometry g_{};
@@ -132,7 +129,7 @@ private:
     int ringPos_ = 0;
 
     DecoderStatus status_{};
-    DecoderStatusPresenter presenter_;
+    DecoderStatusReporter reporter_;
     SymbolTiming timing_;
 
     // The standard composition, and the enhanced one (the option

@@ -1,11 +1,10 @@
 // Blocks into messages: a header opens a message (or reports an
 // acknowledgement), data blocks fill the body, and every irregularity is
 // counted in faultCount for the dispatcher.
-#include <cstdio>
 #include <cstring>
 
-#include "messages/rx_text_sink.h"
 #include "modem/crc16.h"
+#include "modem/decoder_observer.h"
 #include "modem/message_assembly.h"
 
 namespace veltrin {
@@ -46,8 +45,8 @@ void MessageAssembly::StartMessage(const std::uint8_t bytes[kBlockBytes], int er
     header_ = Msg_header::fromBytes(bytes);
 
     if (header_.type == kTypeAck) {
-        RxText("{ack}");
-        RawLogNewLine();
+        if (observer_)
+            observer_->acknowledged(speed_, header_);
         status.showReception(Reception::Ack);
         status.showResult(ResultNote::Blank);
         HandleAck(status);
@@ -56,23 +55,12 @@ void MessageAssembly::StartMessage(const std::uint8_t bytes[kBlockBytes], int er
         bodyCount_ = 0;
         return;
     }
-    if (header_.type == kTypeText) {
-        RawLogNewLine();
-        char text[32];
-        std::snprintf(text, sizeof text, "[%d>%d]", header_.sender, header_.recipient);
-        RxText(text);
+    if (observer_)
+        observer_->messageStarted(speed_, header_);
+    if (header_.type == kTypeText)
         status.showReception(Reception::Message);
-        RxText("{start}");
-    } else if (header_.type == kTypePosition) {
-        if (header_.flags & kFlagGps) {
-            status.showReception(Reception::Gps);
-            RxText("{gps}");
-        } else {
-            status.showReception(Reception::Beacon);
-            RxText("{beacon}");
-        }
-        RawLogNewLine();
-    }
+    else if (header_.type == kTypePosition)
+        status.showReception(header_.flags & kFlagGps ? Reception::Gps : Reception::Beacon);
     status.showResult(ResultNote::Blank);
     faultCount_ = 0;
     repairableFaults_ = 0;
@@ -87,15 +75,8 @@ void MessageAssembly::StartMessage(const std::uint8_t bytes[kBlockBytes], int er
 void MessageAssembly::AppendBlock(const std::uint8_t block[kBlockBytes], bool last, bool weak, int errors,
                                   int symbolClock, DecoderStatus& status, const BlockAlternative* alternative)
 {
-    if (rx_) {
-        for (int i = 0; i < kBlockBytes; ++i)
-            rx_->putRxChar(block[i] < 0x20 ? '_' : block[i]);
-    }
-    if (last) {
-        RxText("{end}");
-        if (rx_)
-            rx_->messageEnded();
-    }
+    if (observer_)
+        observer_->blockReceived(speed_, block, last);
 
     if (msgState_ == 0) {
         if (weak)
@@ -211,8 +192,8 @@ void MessageAssembly::HandOn(DecoderStatus& status)
         faultCount_ = 0;
     // The dispatcher writes its own results into the panels: what this
     // symbol showed so far goes first.
-    if (presenter_)
-        presenter_->flushPanels(status);
+    if (reporter_)
+        reporter_->reportChanges(status);
     if (!sink_)
         return;
     ReceivedMessage message;
@@ -223,18 +204,6 @@ void MessageAssembly::HandOn(DecoderStatus& status)
     message.faultCount = faultCount_;
     message.speed = speed_;
     sink_->dispatchReceivedMessage(message);
-}
-
-void MessageAssembly::RxText(const char* text)
-{
-    if (rx_)
-        rx_->appendRxText(text);
-}
-
-void MessageAssembly::RawLogNewLine()
-{
-    if (rx_)
-        rx_->rawLogNewLine();
 }
 
 }  // namespace veltrin

@@ -11,19 +11,19 @@
 
 namespace veltrin {
 
-class RxTextSink;
+class DecoderObserver;
 class MessageSink;
-class DecoderStatusPresenter;
+class DecoderStatusReporter;
 
 class MessageAssembly {
 public:
     MessageAssembly();
 
-    void setTargets(RxTextSink* rx, MessageSink* sink, const DecoderStatusPresenter* presenter, int speed)
+    void setTargets(DecoderObserver* observer, MessageSink* sink, const DecoderStatusReporter* reporter, int speed)
     {
-        rx_ = rx;
+        observer_ = observer;
         sink_ = sink;
-        presenter_ = presenter;
+        reporter_ = reporter;
         speed_ = speed;
     }
     void reset();
@@ -52,12 +52,9 @@ public:
 private:
     void HandleAck(DecoderStatus& status);
     void HandOn(DecoderStatus& status);
-    void RxText(const char* text);
-    void RawLogNewLine();
-
-    RxTextSink* rx_ = nullptr;
+    DecoderObserver* observer_ = nullptr;
     MessageSink* sink_ = nullptr;
-    const DecoderStatusPresenter* presenter_ = nullptr;
+    const DecoderStatusReporter* reporter_ = nullptr;
     int speed_ = 0;
 
     int msgState_ = 0;

@@ -13,6 +13,7 @@
 #include "config/app_state.h"
 #include "config/settings.h"
 #include "audio/receive_chain.h"
+#include "messages/decoder_presenter.h"
 #include "messages/rx_text_sink.h"
 #include "modem/ifsk16_decoder.h"
 #include "modem/msg_header.h"
@@ -39,8 +40,7 @@ public:
         receive_ = std::make_unique<ReceiveChain>(settings_, state_);
         receive_->setupFirstDecimator();
         DecoderLinks links;
-        links.status = this;
-        links.rx = this;
+        links.observer = &presenter_;
         links.sink = this;
         links.poster = this;
         receive_->setDecoderLinks(links);
@@ -87,6 +87,7 @@ public:
 private:
     Settings settings_;
     AppState state_;
+    DecoderPresenter presenter_{this, this};
     std::unique_ptr<ReceiveChain> receive_;
     std::vector<ReceivedMessage> messages_;
     std::array<std::string, 12> panels_;

@@ -161,12 +161,12 @@ TEST(HeadlessGateway, HungTraccarServerHoldsBackNoAprsPacket)
     ChildProcess gen(args, (dir / "gen.out").string(), (dir / "gen.err").string());
     ASSERT_EQ(gen.wait(60s), 0) << gen.err();
 
-    test::LoopbackServer aprs({test::answer("HTTP/1.0 200 OK\r\n\r\n")}, "127.0.0.6", 8080);
-    ASSERT_TRUE(aprs.ok()) << "127.0.0.6:8080 is taken";
+    test::LoopbackServer aprs({test::answer("HTTP/1.0 200 OK\r\n\r\n")}, "127.0.0.11", 8080);
+    ASSERT_TRUE(aprs.ok()) << "127.0.0.11:8080 is taken";
     test::LoopbackServer hung({test::Reply{test::Behaviour::Silent, ""}});
     ASSERT_TRUE(hung.ok());
     std::ofstream(dir / "work" / "VELTRIN.INI")
-        << "[Veltrin]\r\nVeltrinEnabled=1\r\nAprsCall=N0CALL-PG\r\nAprsServer=127.0.0.6\r\n"
+        << "[Veltrin]\r\nVeltrinEnabled=1\r\nAprsCall=N0CALL-PG\r\nAprsServer=127.0.0.11\r\n"
         << "[TracCar]\r\nTccGateEnabled0=1\r\nTccServer0=127.0.0.1\r\nTccPort0=" << hung.port()
         << "\r\nTccPath0=/\r\n";
 
@@ -191,7 +191,7 @@ TEST(HeadlessGateway, HungTraccarServerHoldsBackNoAprsPacket)
     // while the station runs).
     const std::string stream = ChildProcess::slurp(events);
     EXPECT_EQ(countOf(stream, "\"event\":\"gateway\""), 6u) << stream;
-    EXPECT_EQ(countOf(stream, "\"gateway\":\"aprs-is\",\"server\":\"127.0.0.6\",\"result\":\"ok\",\"status\":200"), 6u)
+    EXPECT_EQ(countOf(stream, "\"gateway\":\"aprs-is\",\"server\":\"127.0.0.11\",\"result\":\"ok\",\"status\":200"), 6u)
         << stream;
     fs::remove_all(dir);
 }

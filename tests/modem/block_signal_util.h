@@ -23,12 +23,12 @@ struct Ifsk16DecoderTestAccess {
     static void startMessage(TIfsk16Decoder& d, const std::uint8_t bytes[12], int errors)
     {
         d.assembly_.StartMessage(bytes, errors, d.timing_.symbolClock(), d.status_);
-        d.presenter_.flushPanels(d.status_);
+        d.reporter_.reportChanges(d.status_);
     }
     static void appendBlock(TIfsk16Decoder& d, const std::uint8_t bytes[12], bool last, bool weak, int errors)
     {
         d.assembly_.AppendBlock(bytes, last, weak, errors, d.timing_.symbolClock(), d.status_);
-        d.presenter_.flushPanels(d.status_);
+        d.reporter_.reportChanges(d.status_);
     }
     static void setSymbolClock(TIfsk16Decoder& d, int clock) { d.timing_.symbolClock_ = clock; }
 };

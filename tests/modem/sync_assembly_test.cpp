@@ -7,6 +7,7 @@
 
 #include "block_signal_util.h"
 #include "decoder_test_util.h"
+#include "messages/decoder_presenter.h"
 #include "modem/decoder_shared.h"
 
 namespace veltrin {
@@ -23,8 +24,7 @@ protected:
     void SetUp() override
     {
         links.sink = &sink;
-        links.status = &panels;
-        links.rx = &rx;
+        links.observer = &presenter;
         links.shared = &shared;
         decoder.setLinks(links);
         decoder.Setup(32, 1, 1710.9375);
@@ -39,6 +39,7 @@ protected:
     RecordingSink sink;
     RecordingPanels panels;
     RecordingRx rx;
+    DecoderPresenter presenter{&rx, &panels};
     DecoderShared shared;
     DecoderLinks links;
     TIfsk16Decoder decoder;
