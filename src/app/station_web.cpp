@@ -22,7 +22,7 @@ namespace {
 
 constexpr auto kStatusPeriod = std::chrono::seconds(1);
 constexpr auto kPicturePeriod = std::chrono::seconds(2);
-constexpr auto kCountPeriod = std::chrono::seconds(10);
+constexpr auto kCountPeriod = std::chrono::seconds(5);
 
 Json gatewayJson(const char* name, bool on, const std::string& server, const GatewayTally& t)
 {
