@@ -176,14 +176,23 @@ function refreshPositions() {
       }
       m.setLatLng([lat, lon]).setStyle(markerStyle(p)).bindPopup(popupOf(p));
       m.feature = f;
-      mapBox.dataset.markers = markers.size;
     }
     if (!fitted && markers.size) {
       fitted = true;
       const group = L.featureGroup([...markers.values()]);
-      map.fitBounds(group.getBounds().pad(0.5), { maxZoom: 8 });
+      map.fitBounds(group.getBounds().pad(0.5), { maxZoom: 8, animate: false });
     }
+    describeMarkers();
   }).catch((e) => console.warn(e));
+}
+
+// Where the markers are, readable from the page's DOM (and by its tests).
+function describeMarkers() {
+  const view = map.getBounds();
+  const all = [...markers.values()];
+  mapBox.dataset.markers = all.length;
+  mapBox.dataset.inView = all.filter((m) => view.contains(m.getLatLng())).length;
+  mapBox.dataset.positions = all.map((m) => m.getLatLng().lat.toFixed(4) + ',' + m.getLatLng().lng.toFixed(4)).join(' ');
 }
 
 function greyOldMarkers() {
