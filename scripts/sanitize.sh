@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The sanitizer part of the test run: the threaded tests (GPS thread and its
 # port lock, capture thread and FIFO, live audio sources, network thread and
-# rings, stop handshakes and shutdown, the keying port) under ThreadSanitizer,
+# rings, stop handshakes and shutdown, the keying port, the status page's server) under ThreadSanitizer,
 # and the test suite without the window under AddressSanitizer and
 # UndefinedBehaviorSanitizer, in a clang tree that also holds the fuzz
 # targets, each of which then runs for VELTRIN_FUZZ_SECONDS (default 15).
@@ -16,11 +16,12 @@ export UBSAN_OPTIONS="print_stacktrace=1 halt_on_error=1"
 
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELTRIN_GUI=OFF -DVELTRIN_BENCH=OFF \
   -DVELTRIN_SANITIZE=thread
-cmake --build build-tsan -j2 --target test_gps test_capture test_gateway test_app test_keying test_audio
+cmake --build build-tsan -j2 --target test_gps test_capture test_gateway test_app test_keying test_audio test_web
 build-tsan/bin/test_gps
 build-tsan/bin/test_gateway
 build-tsan/bin/test_app
 build-tsan/bin/test_keying
+build-tsan/bin/test_web --gtest_filter='-HeadlessPage.*'
 build-tsan/bin/test_capture --gtest_filter='-SoundCardStation.*'
 build-tsan/bin/test_audio \
   --gtest_filter='UdpAudioSource.*:StreamAudioSource.*:LiveAudioSource.*:BufBufFifo.*:WavAudioSource.*'

@@ -11,6 +11,8 @@ packages=(
   nlohmann-json3-dev                       # the JSON writer (events, MQTT, veltrin-decode --json)
   libmosquitto-dev mosquitto mosquitto-clients   # MQTT outlet; the tests run a real broker
   libsystemd-dev                           # sd_notify for Type=notify units
+  libmicrohttpd-dev libpng-dev libjs-leaflet   # the status page: server, waterfall picture, map
+  chromium prometheus                      # the page tested in a real browser; promtool checks /metrics
   sox gpsbabel libxml2-utils direwolf
   xvfb xauth
   clang libclang-rt-14-dev   # the sanitizer builds and the fuzz targets (libFuzzer)

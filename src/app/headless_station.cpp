@@ -22,6 +22,7 @@
 #include "platform/ini_file.h"
 #include "platform/cp1251.h"
 #include "platform/working_directory.h"
+#include "web/web_server.h"
 
 namespace veltrin {
 
@@ -63,12 +64,15 @@ const char kUsage[] =
     "  --mqtt HOST[:PORT] publish the events to this MQTT broker (port 1883;\n"
     "                     section Mqtt of VELTRIN.INI otherwise)\n"
     "  --mqtt-topic PREFIX  the topics' prefix (default veltrin/ and the AprsCall)\n"
+    "  --http [ADDRESS:]PORT  serve the status page and its API here (address\n"
+    "                     127.0.0.1 unless given; section Http of VELTRIN.INI:\n"
+    "                     Enabled, Address, Port 8073)\n"
     "  --help             this text\n"
     "  --version          the program's name and version\n"
     "  /S<rate>           the calibrated sampling rate of the sound card, in Hz\n"
     "\n"
-    "The window takes --audio, --fast, --enhanced and /S<rate> (and Qt's own\n"
-    "options such as -platform NAME); the other options are for --headless.\n"
+    "The window takes --audio, --fast, --enhanced, --http and /S<rate> (and Qt's\n"
+    "own options such as -platform NAME); the other options are for --headless.\n"
     "\n"
     "Receive-window text goes to standard output (UTF-8). Message boxes go to\n"
     "standard error as \"caption: text\", status-bar panel changes as \"panel N: text\",\n"
@@ -242,6 +246,8 @@ std::string parseHeadlessOptions(int argc, const char* const* argv, HeadlessOpti
             value = &options.mqtt;
         else if (arg == "--mqtt-topic")
             value = &options.mqttTopic;
+        else if (arg == "--http")
+            value = &options.http;
         else if (!arg.empty() && arg[0] == '/')
             options.slashOptions += (options.slashOptions.empty() ? "" : " ") + arg;
         else if (error.empty())
@@ -260,6 +266,13 @@ std::string parseHeadlessOptions(int argc, const char* const* argv, HeadlessOpti
         std::string host;
         int port = 1883;
         const std::string error = parseMqttAddress(options.mqtt, host, port);
+        if (!error.empty())
+            return error;
+    }
+    if (!options.http.empty()) {
+        std::string address;
+        int port = 0;
+        const std::string error = parseHttpAddress(options.http, address, port);
         if (!error.empty())
             return error;
     }
@@ -335,6 +348,7 @@ int runHeadless(const HeadlessOptions& options)
     environment.outlets.eventsFile = eventsFile;
     environment.outlets.mqttAddress = options.mqtt;
     environment.outlets.mqttTopic = options.mqttTopic;
+    environment.outlets.http = options.http;
     auto station = std::make_unique<Station>(environment);
 
     if (!options.startTime.empty()) {

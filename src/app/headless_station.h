@@ -26,6 +26,7 @@ struct HeadlessOptions {
     std::string eventsFile;   // --events FILE: the live events as JSON Lines
     std::string mqtt;         // --mqtt HOST[:PORT]: the events to an MQTT broker
     std::string mqttTopic;    // --mqtt-topic PREFIX
+    std::string http;         // --http [ADDRESS:]PORT: the status page
     std::string slashOptions; // the "/" options (e.g. /S48012.5), as the window takes them
 };
 

@@ -37,6 +37,7 @@ int runWindow(int argc, char** argv)
     environment.audioSource = options.audio;
     environment.fastAudio = options.fast;
     environment.enhancedDecoder = options.enhanced;
+    environment.outlets.http = options.http;
     auto station = std::make_unique<Station>(environment);
     try {
         auto form = std::make_unique<TRxForm>(*station);

@@ -6,6 +6,7 @@
 #include "app/audio_input.h"
 #include "app/command_line.h"
 #include "app/net_text_ring.h"
+#include "app/station_web.h"
 #include "audio/capture_file.h"
 #include "config/interface_texts.h"
 #include "gateway/gateways.h"
@@ -44,6 +45,7 @@ Station::Station(StationEnvironment environment) : env_(std::move(environment))
     dispatcher_->setInterfaceTexts(objects_->texts);
     outlets_ = std::make_unique<StationOutlets>(*this);
     dispatcher_->setRecordListener(outlets_.get());
+    web_ = std::make_unique<StationWeb>(*this);
     // The network thread's result lines go to the receive window through the
     // text ring.
     gateways_ = std::make_unique<Gateways>(
@@ -195,6 +197,7 @@ void Station::FormActivate()
         jobs.networkWork = [this] { gateways_->networkCycle(); };
     workers_.start(jobs);
     outlets_->start();
+    web_->start();
     gateways_->startWorkers();
 }
 
@@ -270,6 +273,7 @@ void Station::dispatchWindowMessage(unsigned message, WParam wParam)
         runHook(hooks_.sendStatusBeacon);
         break;
     case WM_SPECTRUM_READY:
+        web_->spectrumReady();
         // Until a display draws them, spectra are taken and dropped so that
         // the decoder can hand over the next one.
         if (hooks_.onSpectrumReady)
@@ -281,6 +285,7 @@ void Station::dispatchWindowMessage(unsigned message, WParam wParam)
         const std::string text = gps_->takeOverGpsFix(gateways_->ownFix());
         ports_.gpsTextChanged(text);
         outlets_->gpsText(text);
+        web_->gpsText(text);
         break;
     }
     case WM_PLAY_RECORDING:
@@ -298,6 +303,7 @@ void Station::Timer1Timer()
 {
     schedule_->tick(objects_->receive.fifo().bufferCount());
     outlets_->tick();
+    web_->tick();
 }
 
 bool Station::openCaptureFile(const std::string& fileName)
@@ -320,6 +326,7 @@ ShutdownOutcome Station::shutDown()
     if (state_.shuttingDown || !objects_)
         return ShutdownOutcome{};
     outlets_->stop();
+    web_->stop();
     ShutdownSteps steps;
     steps.disableTimer = [this] { ports_.stopTimer(); };
     steps.closeCapture = [this] { audio_->close(); };

@@ -31,6 +31,7 @@ class GpsService;
 class KeyingPort;
 class MessageDispatcher;
 class ReceiveLog;
+class StationWeb;
 
 // Operations of subsystems built later and of the face. Unset ones do
 // nothing, so the sequences that call them already run in their final order.
@@ -143,6 +144,8 @@ public:
     StationPortRelay& ports() { return ports_; }
     // The events (JSON Lines, MQTT) and the service manager's health.
     StationOutlets& outlets() { return *outlets_; }
+    // The status page (off unless --http or [Http] asks for it).
+    StationWeb& web() { return *web_; }
     const StationEnvironment& environment() const { return env_; }
     // STRINGS.INI beside the executable: interface texts and captions.
     std::string interfaceTextsPath() const { return env_.executableDir + "/STRINGS.INI"; }
@@ -169,6 +172,7 @@ private:
     StationPortRelay ports_;
     std::unique_ptr<ProcessObjects> objects_;
     std::unique_ptr<StationOutlets> outlets_;
+    std::unique_ptr<StationWeb> web_;  // after the outlets: its sinks leave their hub first
     std::unique_ptr<DecoderShared> decoderShared_;
     std::unique_ptr<ReceiveLog> receiveLog_;
     std::unique_ptr<DecoderPresenter> decoderPresenter_;  // the decoders' reports into window, log and panels

@@ -24,6 +24,7 @@ struct OutletOverrides {
     std::string eventsFile;   // --events FILE
     std::string mqttAddress;  // --mqtt HOST[:PORT]
     std::string mqttTopic;    // --mqtt-topic PREFIX
+    std::string http;         // --http [ADDRESS:]PORT (the status page)
 };
 
 class StationOutlets : public MessageRecordListener {

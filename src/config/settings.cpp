@@ -208,6 +208,9 @@ void loadSettings(const IniFile& ini, Settings& s)
     s.MqttPassword = ini.readString(m, "Password", s.MqttPassword);
     s.MqttCaFile = ini.readString(m, "CaFile", s.MqttCaFile);
     s.MqttClientId = ini.readString(m, "ClientId", s.MqttClientId);
+    s.HttpEnabled = ini.readInt(kHttpSection, "Enabled", s.HttpEnabled);
+    s.HttpAddress = ini.readString(kHttpSection, "Address", s.HttpAddress);
+    s.HttpPort = ini.readInt(kHttpSection, "Port", s.HttpPort);
 }
 
 bool saveSettings(IniFile& ini, const Settings& s)

@@ -19,6 +19,7 @@ inline constexpr const char* kTraccarSection = "TracCar";
 inline constexpr const char* kPortsSection = "Ports";
 inline constexpr const char* kOutputsSection = "Outputs";
 inline constexpr const char* kMqttSection = "Mqtt";
+inline constexpr const char* kHttpSection = "Http";
 inline constexpr const char* kSettingsFileName = "VELTRIN.INI";
 
 // The settings the decoders read while they run.
@@ -127,6 +128,11 @@ struct Settings : ReceiveChainOptions {
     std::string MqttPassword;  // never written to any output
     std::string MqttCaFile;    // TLS when set
     std::string MqttClientId;
+
+    // "Http": the status page and its API. Read only, like "Mqtt".
+    int HttpEnabled = 0;
+    std::string HttpAddress = "127.0.0.1";
+    int HttpPort = 8073;
 };
 
 // Maximum stored lengths of the text fields that have one.
