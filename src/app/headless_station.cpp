@@ -18,6 +18,7 @@
 #include "outlets/mqtt_outlet.h"
 #include "outlets/station_events.h"
 #include "platform/clock.h"
+#include "platform/command_options.h"
 #include "platform/com_ports.h"
 #include "platform/ini_file.h"
 #include "platform/cp1251.h"
@@ -161,12 +162,59 @@ private:
     std::array<std::string, 12> panels_;
 };
 
-bool takeValue(int argc, const char* const* argv, int& i, std::string& value)
+// Each option sets a flag or takes a text value.
+struct HeadlessOptionEntry {
+    CommandOption option;
+    bool HeadlessOptions::*flag;
+    std::string HeadlessOptions::*value;
+};
+
+const HeadlessOptionEntry kOptions[] = {
+    {{"headless"}, &HeadlessOptions::headless, nullptr},
+    {{"help", 'h'}, &HeadlessOptions::help, nullptr},
+    {{"version"}, &HeadlessOptions::version, nullptr},
+    {{"list-ports"}, &HeadlessOptions::listPorts, nullptr},
+    {{"fast"}, &HeadlessOptions::fast, nullptr},
+    {{"list-audio"}, &HeadlessOptions::listAudio, nullptr},
+    {{"enhanced"}, &HeadlessOptions::enhanced, nullptr},
+    {{"utc"}, &HeadlessOptions::utc, nullptr},
+    {{"workdir", 0, true}, nullptr, &HeadlessOptions::workdir},
+    {{"audio", 0, true}, nullptr, &HeadlessOptions::audio},
+    {{"start-time", 0, true}, nullptr, &HeadlessOptions::startTime},
+    {{"record", 0, true}, nullptr, &HeadlessOptions::recordFile},
+    {{"events", 0, true}, nullptr, &HeadlessOptions::eventsFile},
+    {{"mqtt", 0, true}, nullptr, &HeadlessOptions::mqtt},
+    {{"mqtt-topic", 0, true}, nullptr, &HeadlessOptions::mqttTopic},
+    {{"http", 0, true}, nullptr, &HeadlessOptions::http},
+};
+
+// The first error of the line, or empty.
+std::string applyToken(const CommandToken& token, HeadlessOptions& options)
 {
-    if (i + 1 >= argc)
-        return false;
-    value = argv[++i];
-    return true;
+    using Kind = CommandToken::Kind;
+    switch (token.kind) {
+    case Kind::Argument:
+        if (!token.written.empty() && token.written[0] == '/') {
+            options.slashOptions += (options.slashOptions.empty() ? "" : " ") + token.written;
+            return "";
+        }
+        return "unknown argument '" + token.written + "'";
+    case Kind::Unknown:
+        return "unknown argument '" + token.written + "'";
+    case Kind::MissingValue:
+        return "option '" + token.written + "' needs a value";
+    case Kind::UnexpectedValue:
+        return "option '" + token.written + "' takes no value";
+    case Kind::Option:
+        break;
+    }
+    const HeadlessOptionEntry& entry = kOptions[token.option];
+    if (entry.flag) {
+        options.*entry.flag = true;
+        return "";
+    }
+    options.*entry.value = token.value;
+    return token.value.empty() ? "option '" + token.written + "' needs a value" : "";
 }
 
 bool enterWorkdir(const std::string& dir)
@@ -213,47 +261,10 @@ std::string parseHeadlessOptions(int argc, const char* const* argv, HeadlessOpti
     // Past a bad argument the others are still read, so that --help and
     // --version are honoured wherever they stand.
     std::string error;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        std::string* value = nullptr;
-        if (arg == "--headless")
-            options.headless = true;
-        else if (arg == "--help" || arg == "-h")
-            options.help = true;
-        else if (arg == "--version")
-            options.version = true;
-        else if (arg == "--list-ports")
-            options.listPorts = true;
-        else if (arg == "--fast")
-            options.fast = true;
-        else if (arg == "--list-audio")
-            options.listAudio = true;
-        else if (arg == "--enhanced")
-            options.enhanced = true;
-        else if (arg == "--utc")
-            options.utc = true;
-        else if (arg == "--workdir")
-            value = &options.workdir;
-        else if (arg == "--audio")
-            value = &options.audio;
-        else if (arg == "--start-time")
-            value = &options.startTime;
-        else if (arg == "--record")
-            value = &options.recordFile;
-        else if (arg == "--events")
-            value = &options.eventsFile;
-        else if (arg == "--mqtt")
-            value = &options.mqtt;
-        else if (arg == "--mqtt-topic")
-            value = &options.mqttTopic;
-        else if (arg == "--http")
-            value = &options.http;
-        else if (!arg.empty() && arg[0] == '/')
-            options.slashOptions += (options.slashOptions.empty() ? "" : " ") + arg;
-        else if (error.empty())
-            error = "unknown argument '" + arg + "'";
-        if (value && (!takeValue(argc, argv, i, *value) || value->empty()) && error.empty())
-            error = "option '" + arg + "' needs a value";
+    for (const CommandToken& token : readCommandLine(argc, argv, kOptions)) {
+        std::string problem = applyToken(token, options);
+        if (error.empty())
+            error = std::move(problem);
     }
     if (!error.empty())
         return error;

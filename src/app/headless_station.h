@@ -30,8 +30,7 @@ struct HeadlessOptions {
     std::string slashOptions; // the "/" options (e.g. /S48012.5), as the window takes them
 };
 
-// Exit statuses besides 0.
-inline constexpr int kHeadlessExitUsage = 64;
+// Exit statuses besides 0 and kExitUsage (platform/command_options.h).
 inline constexpr int kHeadlessExitNoAudio = 66;     // the audio input could not be used
 inline constexpr int kHeadlessExitCantCreate = 73;  // the working directory cannot be used
 

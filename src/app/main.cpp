@@ -14,6 +14,7 @@
 #include "app/station.h"
 #include "app/window_display.h"
 #include "config/version.h"
+#include "platform/command_options.h"
 #include "platform/platform_qt.h"
 
 namespace {
@@ -84,9 +85,7 @@ int main(int argc, char** argv)
         }
         return runWindow(argc, argv);
     }
-    if (!error.empty()) {
-        std::fprintf(stderr, "veltrin: %s\n\n%s", error.c_str(), headlessUsageText());
-        return kHeadlessExitUsage;
-    }
+    if (!error.empty())
+        return refuseCommandLine("veltrin", error, headlessUsageText());
     return runHeadless(options);
 }

@@ -8,6 +8,7 @@
 #include "config/settings.h"
 #include "modem/ifsk16_decoder.h"
 #include "platform/clock.h"
+#include "platform/command_options.h"
 
 namespace veltrin::decode {
 
@@ -50,70 +51,74 @@ bool parseDisabled(const std::string& list, std::array<bool, 4>& enabled)
 
 std::string parseDecodeOptions(int argc, const char* const argv[], DecodeOptions& options)
 {
+    enum Option { Help, Version, Json, Lsb, Utc, Enhanced, SamplingFreq, Centre, Center, Disable, Store, StartTime };
+    static const std::vector<CommandOption> kOptions = {
+        {"help", 'h'},          {"version"},           {"json"},           {"lsb"},
+        {"utc"},                {"enhanced"},          {"sampling-freq", 0, true},
+        {"centre", 0, true},    {"center", 0, true},   {"disable", 0, true},
+        {"store", 0, true},     {"start-time", 0, true},
+    };
     std::string startTimeText;
-    bool optionsEnded = false;
-    for (int i = 1; i < argc; ++i) {
-        std::string opt = argv[i];
-        if (optionsEnded || opt.empty() || opt[0] != '-' || opt == "-") {
-            options.files.push_back(opt);
+    for (const CommandToken& token : readCommandLine(argc, argv, kOptions)) {
+        options.grammarError = token.isGrammarError();
+        switch (token.kind) {
+        case CommandToken::Kind::Argument:
+            options.files.push_back(token.written);
             continue;
+        case CommandToken::Kind::Unknown:
+            return "unknown option " + token.written;
+        case CommandToken::Kind::MissingValue:
+            return token.written + " needs a value";
+        case CommandToken::Kind::UnexpectedValue:
+            return token.written + " takes no value";
+        case CommandToken::Kind::Option:
+            break;
         }
-        if (opt == "--") {
-            optionsEnded = true;
-            continue;
-        }
-        std::string value;
-        bool hasInlineValue = false;
-        if (const auto eq = opt.find('='); opt.rfind("--", 0) == 0 && eq != std::string::npos) {
-            value = opt.substr(eq + 1);
-            opt = opt.substr(0, eq);
-            hasInlineValue = true;
-        }
-        if (opt == "-h" || opt == "--help") {
-            options.help = true;
-            continue;
-        }
-        if (opt == "--version") {
-            options.version = true;
-            continue;
-        }
-        if (opt == "--json" || opt == "--lsb" || opt == "--utc" || opt == "--enhanced") {
-            if (hasInlineValue)
-                return opt + " takes no value";
-            (opt == "--json"       ? options.json
-             : opt == "--lsb"      ? options.recording.inverse
-             : opt == "--enhanced" ? options.recording.enhanced
-                                   : options.utc) = true;
-            continue;
-        }
-        const bool takesValue = opt == "--sampling-freq" || opt == "--centre" || opt == "--center" ||
-                                opt == "--disable" || opt == "--store" || opt == "--start-time";
-        if (!takesValue)
-            return "unknown option " + opt;
-        if (!hasInlineValue) {
-            if (i + 1 >= argc)
-                return opt + " needs a value";
-            value = argv[++i];
-        }
+        const std::string& value = token.value;
         double x = 0.0;
-        if (opt == "--sampling-freq") {
+        switch (static_cast<Option>(token.option)) {
+        case Help:
+            options.help = true;
+            break;
+        case Version:
+            options.version = true;
+            break;
+        case Json:
+            options.json = true;
+            break;
+        case Lsb:
+            options.recording.inverse = true;
+            break;
+        case Utc:
+            options.utc = true;
+            break;
+        case Enhanced:
+            options.recording.enhanced = true;
+            break;
+        case SamplingFreq:
             if (!parseNumber(value, x) || !plausibleSamplingRate(x))
                 return "--sampling-freq needs a rate from 40000 to 400000 Hz";
             options.recording.samplingFreq = x;
-        } else if (opt == "--centre" || opt == "--center") {
+            break;
+        case Centre:
+        case Center:
             if (!parseNumber(value, x) || x <= 0.0 || x >= 6000.0)
                 return "--centre needs a frequency between 0 and 6000 Hz";
             options.recording.centreHz = x;
-        } else if (opt == "--disable") {
+            break;
+        case Disable:
             if (!parseDisabled(value, options.recording.enabled))
                 return "--disable takes a comma list of the speeds 1, 4, 16 and 32";
-        } else if (opt == "--store") {
+            break;
+        case Store:
             if (value.empty())
                 return "--store needs a folder";
             options.storeDir = value;
-        } else {
+            break;
+        case StartTime:
             startTimeText = value;
             options.hasStartTime = true;
+            break;
         }
     }
     if (options.hasStartTime && !parseDateTime(startTimeText, options.utc, options.startTime))

@@ -7,6 +7,7 @@
 #include "config/settings.h"
 #include "config/version.h"
 #include "audio/recording_decoder.h"
+#include "platform/command_options.h"
 #include "platform/working_directory.h"
 #include "decode_options.h"
 #include "message_outlet.h"
@@ -14,7 +15,6 @@
 namespace {
 
 constexpr int kExitRefused = 2;
-constexpr int kExitUsage = 64;
 constexpr int kExitCantCreate = 73;
 
 // "FILE  42%" on standard error while a file is decoded, when someone is
@@ -66,10 +66,8 @@ int main(int argc, char** argv)
         std::printf("veltrin-decode %s\n", kVeltrinVersion);
         return 0;
     }
-    if (!error.empty()) {
-        std::fprintf(stderr, "veltrin-decode: %s\nTry 'veltrin-decode --help'.\n", error.c_str());
-        return kExitUsage;
-    }
+    if (!error.empty())
+        return refuseCommandLine("veltrin-decode", error, options.grammarError ? decode::usageText() : nullptr);
 
     // --store changes the working directory; the files stay where they are.
     std::vector<std::string> paths;
