@@ -10,6 +10,7 @@
 
 #include "modem/gps_payload.h"
 #include "platform/clock.h"
+#include "platform/command_options.h"
 #include "platform/cp1251.h"
 
 namespace veltrin::gen {
@@ -136,22 +137,6 @@ bool parseTime(const std::string& text, long long& out)
     return out >= 0 && out <= 0xFFFFFFFFll;
 }
 
-bool takesValue(const std::string& opt)
-{
-    static const char* const kValueOptions[] = {
-        "-o", "--output", "--rate", "--real-rate", "--bits", "--channels", "--signal-channel", "--snr",
-        "--amplitude", "--noise-seed", "--lead", "--gap", "--trail", "--type", "--from", "--to", "--number",
-        "--text", "--encoding", "--body-hex", "--block", "--flags", "--ack", "--lat", "--lon", "--gps-time", "--gps-speed",
-        "--gps-course", "--gps-alt", "--gps-accuracy", "--gps-quality", "--speed", "--centre", "--center",
-        "--offset", "--tuning", "--plain", "--tail", "--drop-block", "--corrupt-symbol", "--corrupt-codeword",
-        "--corrupt-per-codeword",
-        "--fault-seed", "--fading", "--crashes", "--carriers"};
-    for (const char* o : kValueOptions)
-        if (opt == o)
-            return true;
-    return false;
-}
-
 std::string buildPart(const MessageSpec& spec, int index, SignalPart& part)
 {
     const std::string where = "message " + std::to_string(index + 1) + ": ";
@@ -212,257 +197,408 @@ std::string buildPart(const MessageSpec& spec, int index, SignalPart& part)
     return {};
 }
 
+// What each option does to the file (request) or to the message of its
+// --message group (spec); returns what is wrong with the value, or empty.
+using ApplyOption = std::string (*)(const std::string& value, GenRequest& request, MessageSpec& spec);
+
+enum class Scope {
+    File,         // the file and the signal
+    Message,      // the current --message group
+    NextMessage,  // --message: the next group starts
+};
+
+struct GenOption {
+    CommandOption option;
+    Scope scope;
+    ApplyOption apply;
+};
+
+std::string unless(bool ok, const char* what)
+{
+    return ok ? std::string() : what;
+}
+
+std::string seed(const std::string& value, std::uint64_t& out)
+{
+    long long n = 0;
+    if (!parseInt(value, 0, INT64_MAX, n))
+        return "must be a non-negative integer";
+    out = static_cast<std::uint64_t>(n);
+    return {};
+}
+
+std::string seconds(const std::string& value, double& out)
+{
+    return unless(parseDouble(value, 0, 3600, out), "must be seconds between 0 and 3600");
+}
+
+std::string station(const std::string& value, int& out)
+{
+    long long n = 0;
+    if (!parseInt(value, 0, 65535, n))
+        return "must be a station number 0..65535";
+    out = static_cast<int>(n);
+    return {};
+}
+
+std::string symbols(const std::string& value, int& out)
+{
+    long long n = 0;
+    if (!parseInt(value, 0, 1000, n))
+        return "must be a number of symbols 0..1000";
+    out = static_cast<int>(n);
+    return {};
+}
+
+std::string centre(const std::string& value, GenRequest&, MessageSpec& spec)
+{
+    return unless(parseDouble(value, 100, 5000, spec.modulator.centreHz), "must be Hz between 100 and 5000");
+}
+
+std::string rate(const std::string& value, GenRequest& request, MessageSpec&)
+{
+    long long n = 0;
+    if (!parseInt(value, 0, 48000, n) || (n != 12000 && n != 24000 && n != 48000))
+        return "must be 12000, 24000 or 48000";
+    request.signal.nominalRate = static_cast<double>(n);
+    return {};
+}
+
+std::string bits(const std::string& value, GenRequest& request, MessageSpec&)
+{
+    long long n = 0;
+    if (!parseInt(value, 8, 16, n) || (n != 8 && n != 16))
+        return "must be 8 or 16";
+    request.bits = static_cast<int>(n);
+    return {};
+}
+
+std::string channels(const std::string& value, GenRequest& request, MessageSpec&)
+{
+    long long n = 0;
+    if (!parseInt(value, 1, 2, n))
+        return "must be 1 or 2";
+    request.channels = static_cast<int>(n);
+    return {};
+}
+
+std::string signalChannel(const std::string& value, GenRequest& request, MessageSpec&)
+{
+    if (value == "both")
+        request.signalChannel = SignalChannel::Both;
+    else if (value == "left")
+        request.signalChannel = SignalChannel::Left;
+    else if (value == "right")
+        request.signalChannel = SignalChannel::Right;
+    else
+        return "must be both, left or right";
+    return {};
+}
+
+std::string carriers(const std::string& value, GenRequest& request, MessageSpec&)
+{
+    BandConditions& band = request.signal.band;
+    double count = 0;
+    if (!parsePair(value, 0, 16, 1, 32767, count, band.carrierAmplitude) || count != std::floor(count))
+        return "must be COUNT[:AMPLITUDE], 0 to 16 carriers of amplitude 1 to 32767";
+    band.carriers = static_cast<int>(count);
+    return {};
+}
+
+std::string type(const std::string& value, GenRequest&, MessageSpec& spec)
+{
+    if (value == "text")
+        spec.kind = Kind::Text;
+    else if (value == "gps")
+        spec.kind = Kind::Gps;
+    else if (value == "beacon")
+        spec.kind = Kind::Beacon;
+    else if (value == "ack")
+        spec.kind = Kind::Ack;
+    else
+        return "must be text, gps, beacon or ack";
+    return {};
+}
+
+std::string number(const std::string& value, GenRequest&, MessageSpec& spec)
+{
+    long long n = 0;
+    if (!parseInt(value, 0, 255, n))
+        return "must be 0..255";
+    spec.number = static_cast<int>(n);
+    return {};
+}
+
+std::string encoding(const std::string& value, GenRequest&, MessageSpec& spec)
+{
+    if (value != "utf8" && value != "cp1251")
+        return "must be utf8 or cp1251";
+    spec.textIsUtf8 = value == "utf8";
+    return {};
+}
+
+std::string bodyHex(const std::string& value, GenRequest&, MessageSpec& spec)
+{
+    if (!parseHex(value, spec.bodyHex))
+        return "must be pairs of hexadecimal digits";
+    spec.haveBodyHex = true;
+    return {};
+}
+
+std::string block(const std::string& value, GenRequest&, MessageSpec& spec)
+{
+    OutgoingBlock b;
+    if (!parseBlock(value, b))
+        return "must be 24 hexadecimal digits, optionally /header, /next, /last or /a,b,c,d";
+    spec.rawBlocks.push_back(b);
+    return {};
+}
+
+std::string flags(const std::string& value, GenRequest&, MessageSpec& spec)
+{
+    long long n = 0;
+    if (!parseInt(value, 0, 255, n))
+        return "must be 0..255 (0x.. accepted)";
+    spec.flags = static_cast<int>(n);
+    return {};
+}
+
+std::string ack(const std::string& value, GenRequest&, MessageSpec& spec)
+{
+    spec.kind = Kind::Ack;
+    if (value == "positive")
+        spec.flags = kMsgFlagsPositiveAck;
+    else if (value == "negative")
+        spec.flags = kMsgFlagsNegativeAck;
+    else if (value == "invalid")
+        spec.flags = 0xA7;
+    else
+        return "must be positive, negative or invalid";
+    return {};
+}
+
+std::string gpsTime(const std::string& value, GenRequest&, MessageSpec& spec)
+{
+    if (!parseTime(value, spec.fixTime))
+        return "must be seconds since 1970 or YYYY-MM-DDTHH:MM:SSZ (UTC)";
+    spec.haveTime = true;
+    return {};
+}
+
+std::string gpsAltitude(const std::string& value, GenRequest&, MessageSpec& spec)
+{
+    long long n = 0;
+    if (!parseInt(value, -32768, 32767, n))
+        return "must be metres -32768..32767";
+    spec.gpsAltitude = static_cast<int>(n);
+    return {};
+}
+
+std::string gpsQuality(const std::string& value, GenRequest&, MessageSpec& spec)
+{
+    long long n = 0;
+    if (!parseInt(value, 0, 2, n))
+        return "must be 0, 1 or 2";
+    spec.gpsQuality = static_cast<int>(n);
+    return {};
+}
+
+std::string speed(const std::string& value, GenRequest&, MessageSpec& spec)
+{
+    long long n = 0;
+    if (!parseInt(value, 1, 32, n) || !isValidSpeed(static_cast<int>(n)))
+        return "must be 1, 4, 16 or 32";
+    spec.modulator.speed = static_cast<int>(n);
+    return {};
+}
+
+std::string dropBlock(const std::string& value, GenRequest&, MessageSpec& spec)
+{
+    long long n = 0;
+    if (!parseInt(value, 1, 21, n))
+        return "must be a data block number 1..21";
+    spec.faults.droppedBlocks.push_back(static_cast<int>(n - 1));
+    return {};
+}
+
+std::string corruptSymbol(const std::string& value, GenRequest&, MessageSpec& spec)
+{
+    long long n = 0;
+    if (!parseInt(value, 0, 100000, n))
+        return "must be a symbol number from 0";
+    spec.faults.corruptedSymbols.push_back(static_cast<int>(n));
+    return {};
+}
+
+std::string corruptCodeword(const std::string& value, GenRequest&, MessageSpec& spec)
+{
+    CodewordHit hit;
+    int used = 0;
+    if (std::sscanf(value.c_str(), "%d:%d:%d%n", &hit.block, &hit.codeword, &hit.count, &used) != 3 ||
+        used != static_cast<int>(value.size()) || hit.block < 0 || hit.block > kMaxMessageBody / 12 ||
+        hit.codeword < 0 || hit.codeword > 3 || hit.count < 1 || hit.count > 15)
+        return "must be BLOCK:CODEWORD:COUNT, a block 0..21 (0 = the first sent), a codeword 0..3 "
+               "and 1..15 symbols";
+    spec.faults.hitCodewords.push_back(hit);
+    return {};
+}
+
+std::string corruptPerCodeword(const std::string& value, GenRequest&, MessageSpec& spec)
+{
+    long long n = 0;
+    if (!parseInt(value, 0, 15, n))
+        return "must be 0..15";
+    spec.faults.corruptPerCodeword = static_cast<int>(n);
+    return {};
+}
+
+// Value options; flags take "" and ignore it.
+const GenOption kOptions[] = {
+    {{"help", 'h'}, Scope::File, [](const std::string&, GenRequest& r, MessageSpec&) { r.help = true; return std::string(); }},
+    {{"version"}, Scope::File, [](const std::string&, GenRequest& r, MessageSpec&) { r.version = true; return std::string(); }},
+    {{"quiet"}, Scope::File, [](const std::string&, GenRequest& r, MessageSpec&) { r.quiet = true; return std::string(); }},
+    {{"message"}, Scope::NextMessage, nullptr},
+    // File and signal.
+    {{"output", 'o', true}, Scope::File,
+     [](const std::string& v, GenRequest& r, MessageSpec&) { r.outputPath = v; return std::string(); }},
+    {{"rate", 0, true}, Scope::File, rate},
+    {{"real-rate", 0, true}, Scope::File,
+     [](const std::string& v, GenRequest& r, MessageSpec&) {
+         return unless(parseDouble(v, 8000, 192000, r.signal.realRate), "must be a rate in Hz between 8000 and 192000");
+     }},
+    {{"bits", 0, true}, Scope::File, bits},
+    {{"channels", 0, true}, Scope::File, channels},
+    {{"signal-channel", 0, true}, Scope::File, signalChannel},
+    {{"snr", 0, true}, Scope::File,
+     [](const std::string& v, GenRequest& r, MessageSpec&) {
+         return unless(parseDouble(v, -60, 100, r.signal.snrDb), "must be a number of dB between -60 and 100");
+     }},
+    {{"amplitude", 0, true}, Scope::File,
+     [](const std::string& v, GenRequest& r, MessageSpec&) {
+         return unless(parseDouble(v, 1, 32767, r.signal.amplitude), "must be between 1 and 32767");
+     }},
+    {{"noise-seed", 0, true}, Scope::File,
+     [](const std::string& v, GenRequest& r, MessageSpec&) { return seed(v, r.signal.noiseSeed); }},
+    {{"fading", 0, true}, Scope::File,
+     [](const std::string& v, GenRequest& r, MessageSpec&) {
+         BandConditions& band = r.signal.band;
+         return unless(parsePair(v, 0.1, 3600, 0.1, 60, band.fadePeriodS, band.fadeDepthDb),
+                       "must be SECONDS[:DB], a period of 0.1 to 3600 s and a depth of 0.1 to 60 dB");
+     }},
+    {{"crashes", 0, true}, Scope::File,
+     [](const std::string& v, GenRequest& r, MessageSpec&) {
+         BandConditions& band = r.signal.band;
+         return unless(parsePair(v, 0, 6000, 1, 32767, band.crashesPerMinute, band.crashPeak),
+                       "must be PER_MINUTE[:PEAK], up to 6000 a minute and a peak of 1 to 32767");
+     }},
+    {{"carriers", 0, true}, Scope::File, carriers},
+    {{"lead", 0, true}, Scope::File,
+     [](const std::string& v, GenRequest& r, MessageSpec&) { return seconds(v, r.signal.leadS); }},
+    {{"gap", 0, true}, Scope::File,
+     [](const std::string& v, GenRequest& r, MessageSpec&) { return seconds(v, r.signal.gapS); }},
+    {{"trail", 0, true}, Scope::File,
+     [](const std::string& v, GenRequest& r, MessageSpec&) { return seconds(v, r.signal.trailS); }},
+    // Message.
+    {{"type", 0, true}, Scope::Message, type},
+    {{"from", 0, true}, Scope::Message,
+     [](const std::string& v, GenRequest&, MessageSpec& s) { return station(v, s.sender); }},
+    {{"to", 0, true}, Scope::Message,
+     [](const std::string& v, GenRequest&, MessageSpec& s) { return station(v, s.recipient); }},
+    {{"number", 0, true}, Scope::Message, number},
+    {{"text", 0, true}, Scope::Message,
+     [](const std::string& v, GenRequest&, MessageSpec& s) { s.text = v; return std::string(); }},
+    {{"encoding", 0, true}, Scope::Message, encoding},
+    {{"body-hex", 0, true}, Scope::Message, bodyHex},
+    {{"block", 0, true}, Scope::Message, block},
+    {{"flags", 0, true}, Scope::Message, flags},
+    {{"ack", 0, true}, Scope::Message, ack},
+    {{"lat", 0, true}, Scope::Message,
+     [](const std::string& v, GenRequest&, MessageSpec& s) {
+         return unless(parseDouble(v, -90, 90, s.lat), "must be degrees -90..90, north positive");
+     }},
+    {{"lon", 0, true}, Scope::Message,
+     [](const std::string& v, GenRequest&, MessageSpec& s) {
+         return unless(parseDouble(v, -180, 180, s.lon), "must be degrees -180..180, east positive");
+     }},
+    {{"gps-time", 0, true}, Scope::Message, gpsTime},
+    {{"gps-speed", 0, true}, Scope::Message,
+     [](const std::string& v, GenRequest&, MessageSpec& s) {
+         return unless(parseDouble(v, 0, 6553.5, s.gpsSpeedKmh), "must be km/h 0..6553.5");
+     }},
+    {{"gps-course", 0, true}, Scope::Message,
+     [](const std::string& v, GenRequest&, MessageSpec& s) {
+         return unless(parseDouble(v, 0, 360, s.gpsCourse), "must be degrees 0..360");
+     }},
+    {{"gps-alt", 0, true}, Scope::Message, gpsAltitude},
+    {{"gps-accuracy", 0, true}, Scope::Message,
+     [](const std::string& v, GenRequest&, MessageSpec& s) {
+         return unless(parseDouble(v, 0, 6553.5, s.gpsAccuracyM), "must be metres 0..6553.5");
+     }},
+    {{"gps-quality", 0, true}, Scope::Message, gpsQuality},
+    // Keying.
+    {{"speed", 0, true}, Scope::Message, speed},
+    {{"centre", 0, true}, Scope::Message, centre},
+    {{"center", 0, true}, Scope::Message, centre},
+    {{"offset", 0, true}, Scope::Message,
+     [](const std::string& v, GenRequest&, MessageSpec& s) {
+         return unless(parseDouble(v, -1000, 1000, s.modulator.freqOffsetHz), "must be Hz between -1000 and 1000");
+     }},
+    {{"lsb"}, Scope::Message,
+     [](const std::string&, GenRequest&, MessageSpec& s) { s.modulator.lsb = true; return std::string(); }},
+    {{"tuning", 0, true}, Scope::Message,
+     [](const std::string& v, GenRequest&, MessageSpec& s) { return symbols(v, s.modulator.tuningSymbols); }},
+    {{"plain", 0, true}, Scope::Message,
+     [](const std::string& v, GenRequest&, MessageSpec& s) { return symbols(v, s.modulator.plainSymbols); }},
+    {{"tail", 0, true}, Scope::Message,
+     [](const std::string& v, GenRequest&, MessageSpec& s) { return symbols(v, s.modulator.tailSymbols); }},
+    // Faults.
+    {{"no-header"}, Scope::Message,
+     [](const std::string&, GenRequest&, MessageSpec& s) { s.faults.noHeader = true; return std::string(); }},
+    {{"drop-block", 0, true}, Scope::Message, dropBlock},
+    {{"corrupt-symbol", 0, true}, Scope::Message, corruptSymbol},
+    {{"corrupt-codeword", 0, true}, Scope::Message, corruptCodeword},
+    {{"corrupt-per-codeword", 0, true}, Scope::Message, corruptPerCodeword},
+    {{"bad-header-crc"}, Scope::Message,
+     [](const std::string&, GenRequest&, MessageSpec& s) { s.faults.wrongHeaderCrc = true; return std::string(); }},
+    {{"bad-body-crc"}, Scope::Message,
+     [](const std::string&, GenRequest&, MessageSpec& s) { s.faults.wrongBodyCrc = true; return std::string(); }},
+    {{"fault-seed", 0, true}, Scope::Message,
+     [](const std::string& v, GenRequest&, MessageSpec& s) { return seed(v, s.faults.seed); }},
+};
+
 }  // namespace
 
 std::string parseCommandLine(int argc, const char* const argv[], GenRequest& request)
 {
     std::vector<MessageSpec> specs(1);
-    for (int i = 1; i < argc; ++i) {
-        std::string opt = argv[i];
-        std::string value;
-        bool haveValue = false;
-        if (const auto eq = opt.find('='); opt.rfind("--", 0) == 0 && eq != std::string::npos) {
-            value = opt.substr(eq + 1);
-            opt = opt.substr(0, eq);
-            haveValue = true;
+    for (const CommandToken& token : readCommandLine(argc, argv, kOptions)) {
+        request.grammarError = token.isGrammarError();
+        const std::string opt = "option " + token.written + ": ";
+        switch (token.kind) {
+        case CommandToken::Kind::Argument:
+            return "unexpected argument " + token.written;
+        case CommandToken::Kind::Unknown:
+            return "unknown option " + token.written;
+        case CommandToken::Kind::MissingValue:
+            return opt + "needs a value";
+        case CommandToken::Kind::UnexpectedValue:
+            return opt + "takes no value";
+        case CommandToken::Kind::Option:
+            break;
         }
-        auto takeValue = [&]() -> bool {
-            if (haveValue)
-                return true;
-            if (i + 1 >= argc)
-                return false;
-            value = argv[++i];
-            haveValue = true;
-            return true;
-        };
-        auto bad = [&](const char* what) { return "option " + opt + ": " + what; };
-        auto noValue = [&] { return bad("needs a value"); };
-        MessageSpec& spec = specs.back();
-        long long n = 0;
-        double x = 0.0;
-
-        // Options without a value.
-        if (opt == "-h" || opt == "--help") {
-            request.help = true;
-            return {};
-        }
-        if (opt == "--version") {
-            request.version = true;
-            return {};
-        }
-        const bool flagOption = opt == "--message" || opt == "--lsb" || opt == "--no-header" ||
-                                opt == "--bad-header-crc" || opt == "--bad-body-crc" || opt == "--quiet";
-        if (flagOption && haveValue)
-            return bad("takes no value");
-        if (opt == "--message") {
-            if (spec.touched)
+        const GenOption& entry = kOptions[token.option];
+        if (entry.scope == Scope::NextMessage) {
+            if (specs.back().touched)
                 specs.emplace_back();
             continue;
         }
-        if (opt == "--quiet") {
-            request.quiet = true;
-            continue;
-        }
-        if (opt == "--lsb" || opt == "--no-header" || opt == "--bad-header-crc" || opt == "--bad-body-crc") {
+        MessageSpec& spec = specs.back();
+        if (entry.scope == Scope::Message)
             spec.touched = true;
-            if (opt == "--lsb")
-                spec.modulator.lsb = true;
-            else if (opt == "--no-header")
-                spec.faults.noHeader = true;
-            else if (opt == "--bad-header-crc")
-                spec.faults.wrongHeaderCrc = true;
-            else
-                spec.faults.wrongBodyCrc = true;
-            continue;
-        }
-        if (opt.rfind("-", 0) != 0)
-            return "unexpected argument " + opt;
-        if (!takesValue(opt))
-            return "unknown option " + opt;
-        if (!takeValue())
-            return noValue();
-
-        // File and signal options.
-        if (opt == "-o" || opt == "--output") {
-            request.outputPath = value;
-        } else if (opt == "--rate") {
-            if (!parseInt(value, 0, 48000, n) || (n != 12000 && n != 24000 && n != 48000))
-                return bad("must be 12000, 24000 or 48000");
-            request.signal.nominalRate = static_cast<double>(n);
-        } else if (opt == "--real-rate") {
-            if (!parseDouble(value, 8000, 192000, x))
-                return bad("must be a rate in Hz between 8000 and 192000");
-            request.signal.realRate = x;
-        } else if (opt == "--bits") {
-            if (!parseInt(value, 8, 16, n) || (n != 8 && n != 16))
-                return bad("must be 8 or 16");
-            request.bits = static_cast<int>(n);
-        } else if (opt == "--channels") {
-            if (!parseInt(value, 1, 2, n))
-                return bad("must be 1 or 2");
-            request.channels = static_cast<int>(n);
-        } else if (opt == "--signal-channel") {
-            if (value == "both")
-                request.signalChannel = SignalChannel::Both;
-            else if (value == "left")
-                request.signalChannel = SignalChannel::Left;
-            else if (value == "right")
-                request.signalChannel = SignalChannel::Right;
-            else
-                return bad("must be both, left or right");
-        } else if (opt == "--snr") {
-            if (!parseDouble(value, -60, 100, x))
-                return bad("must be a number of dB between -60 and 100");
-            request.signal.snrDb = x;
-        } else if (opt == "--amplitude") {
-            if (!parseDouble(value, 1, 32767, x))
-                return bad("must be between 1 and 32767");
-            request.signal.amplitude = x;
-        } else if (opt == "--noise-seed") {
-            if (!parseInt(value, 0, INT64_MAX, n))
-                return bad("must be a non-negative integer");
-            request.signal.noiseSeed = static_cast<std::uint64_t>(n);
-        } else if (opt == "--fading") {
-            BandConditions& band = request.signal.band;
-            if (!parsePair(value, 0.1, 3600, 0.1, 60, band.fadePeriodS, band.fadeDepthDb))
-                return bad("must be SECONDS[:DB], a period of 0.1 to 3600 s and a depth of 0.1 to 60 dB");
-        } else if (opt == "--crashes") {
-            BandConditions& band = request.signal.band;
-            if (!parsePair(value, 0, 6000, 1, 32767, band.crashesPerMinute, band.crashPeak))
-                return bad("must be PER_MINUTE[:PEAK], up to 6000 a minute and a peak of 1 to 32767");
-        } else if (opt == "--carriers") {
-            BandConditions& band = request.signal.band;
-            double count = 0;
-            if (!parsePair(value, 0, 16, 1, 32767, count, band.carrierAmplitude) || count != std::floor(count))
-                return bad("must be COUNT[:AMPLITUDE], 0 to 16 carriers of amplitude 1 to 32767");
-            band.carriers = static_cast<int>(count);
-        } else if (opt == "--lead" || opt == "--gap" || opt == "--trail") {
-            if (!parseDouble(value, 0, 3600, x))
-                return bad("must be seconds between 0 and 3600");
-            (opt == "--lead" ? request.signal.leadS : opt == "--gap" ? request.signal.gapS : request.signal.trailS) = x;
-        }
-        // Message options.
-        else {
-            spec.touched = true;
-            if (opt == "--type") {
-                if (value == "text")
-                    spec.kind = Kind::Text;
-                else if (value == "gps")
-                    spec.kind = Kind::Gps;
-                else if (value == "beacon")
-                    spec.kind = Kind::Beacon;
-                else if (value == "ack")
-                    spec.kind = Kind::Ack;
-                else
-                    return bad("must be text, gps, beacon or ack");
-            } else if (opt == "--from" || opt == "--to") {
-                if (!parseInt(value, 0, 65535, n))
-                    return bad("must be a station number 0..65535");
-                (opt == "--from" ? spec.sender : spec.recipient) = static_cast<int>(n);
-            } else if (opt == "--number") {
-                if (!parseInt(value, 0, 255, n))
-                    return bad("must be 0..255");
-                spec.number = static_cast<int>(n);
-            } else if (opt == "--text") {
-                spec.text = value;
-            } else if (opt == "--encoding") {
-                if (value != "utf8" && value != "cp1251")
-                    return bad("must be utf8 or cp1251");
-                spec.textIsUtf8 = value == "utf8";
-            } else if (opt == "--body-hex") {
-                if (!parseHex(value, spec.bodyHex))
-                    return bad("must be pairs of hexadecimal digits");
-                spec.haveBodyHex = true;
-            } else if (opt == "--block") {
-                OutgoingBlock block;
-                if (!parseBlock(value, block))
-                    return bad("must be 24 hexadecimal digits, optionally /header, /next, /last or /a,b,c,d");
-                spec.rawBlocks.push_back(block);
-            } else if (opt == "--flags") {
-                if (!parseInt(value, 0, 255, n))
-                    return bad("must be 0..255 (0x.. accepted)");
-                spec.flags = static_cast<int>(n);
-            } else if (opt == "--ack") {
-                spec.kind = Kind::Ack;
-                if (value == "positive")
-                    spec.flags = kMsgFlagsPositiveAck;
-                else if (value == "negative")
-                    spec.flags = kMsgFlagsNegativeAck;
-                else if (value == "invalid")
-                    spec.flags = 0xA7;
-                else
-                    return bad("must be positive, negative or invalid");
-            } else if (opt == "--lat") {
-                if (!parseDouble(value, -90, 90, spec.lat))
-                    return bad("must be degrees -90..90, north positive");
-            } else if (opt == "--lon") {
-                if (!parseDouble(value, -180, 180, spec.lon))
-                    return bad("must be degrees -180..180, east positive");
-            } else if (opt == "--gps-time") {
-                if (!parseTime(value, spec.fixTime))
-                    return bad("must be seconds since 1970 or YYYY-MM-DDTHH:MM:SSZ (UTC)");
-                spec.haveTime = true;
-            } else if (opt == "--gps-speed") {
-                if (!parseDouble(value, 0, 6553.5, spec.gpsSpeedKmh))
-                    return bad("must be km/h 0..6553.5");
-            } else if (opt == "--gps-course") {
-                if (!parseDouble(value, 0, 360, spec.gpsCourse))
-                    return bad("must be degrees 0..360");
-            } else if (opt == "--gps-alt") {
-                if (!parseInt(value, -32768, 32767, n))
-                    return bad("must be metres -32768..32767");
-                spec.gpsAltitude = static_cast<int>(n);
-            } else if (opt == "--gps-accuracy") {
-                if (!parseDouble(value, 0, 6553.5, spec.gpsAccuracyM))
-                    return bad("must be metres 0..6553.5");
-            } else if (opt == "--gps-quality") {
-                if (!parseInt(value, 0, 2, n))
-                    return bad("must be 0, 1 or 2");
-                spec.gpsQuality = static_cast<int>(n);
-            } else if (opt == "--speed") {
-                if (!parseInt(value, 1, 32, n) || !isValidSpeed(static_cast<int>(n)))
-                    return bad("must be 1, 4, 16 or 32");
-                spec.modulator.speed = static_cast<int>(n);
-            } else if (opt == "--centre" || opt == "--center") {
-                if (!parseDouble(value, 100, 5000, x))
-                    return bad("must be Hz between 100 and 5000");
-                spec.modulator.centreHz = x;
-            } else if (opt == "--offset") {
-                if (!parseDouble(value, -1000, 1000, spec.modulator.freqOffsetHz))
-                    return bad("must be Hz between -1000 and 1000");
-            } else if (opt == "--tuning" || opt == "--plain" || opt == "--tail") {
-                if (!parseInt(value, 0, 1000, n))
-                    return bad("must be a number of symbols 0..1000");
-                (opt == "--tuning"  ? spec.modulator.tuningSymbols
-                 : opt == "--plain" ? spec.modulator.plainSymbols
-                                    : spec.modulator.tailSymbols) = static_cast<int>(n);
-            } else if (opt == "--drop-block") {
-                if (!parseInt(value, 1, 21, n))
-                    return bad("must be a data block number 1..21");
-                spec.faults.droppedBlocks.push_back(static_cast<int>(n - 1));
-            } else if (opt == "--corrupt-symbol") {
-                if (!parseInt(value, 0, 100000, n))
-                    return bad("must be a symbol number from 0");
-                spec.faults.corruptedSymbols.push_back(static_cast<int>(n));
-            } else if (opt == "--corrupt-codeword") {
-                CodewordHit hit;
-                int used = 0;
-                if (std::sscanf(value.c_str(), "%d:%d:%d%n", &hit.block, &hit.codeword, &hit.count, &used) != 3 ||
-                    used != static_cast<int>(value.size()) || hit.block < 0 || hit.block > kMaxMessageBody / 12 ||
-                    hit.codeword < 0 || hit.codeword > 3 || hit.count < 1 || hit.count > 15)
-                    return bad("must be BLOCK:CODEWORD:COUNT, a block 0..21 (0 = the first sent), a codeword 0..3 "
-                               "and 1..15 symbols");
-                spec.faults.hitCodewords.push_back(hit);
-            } else if (opt == "--corrupt-per-codeword") {
-                if (!parseInt(value, 0, 15, n))
-                    return bad("must be 0..15");
-                spec.faults.corruptPerCodeword = static_cast<int>(n);
-            } else if (opt == "--fault-seed") {
-                if (!parseInt(value, 0, INT64_MAX, n))
-                    return bad("must be a non-negative integer");
-                spec.faults.seed = static_cast<std::uint64_t>(n);
-            }
-        }
+        if (std::string what = entry.apply(token.value, request, spec); !what.empty())
+            return opt + what;
+        if (request.help || request.version)
+            return {};
     }
     if (request.outputPath.empty())
         return "no output file (-o FILE)";

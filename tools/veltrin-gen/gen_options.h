@@ -20,6 +20,9 @@ struct GenRequest {
     bool quiet = false;
     bool help = false;
     bool version = false;
+    // The error is one of the grammar (unknown option, missing value): the
+    // usage text follows it.
+    bool grammarError = false;
 };
 
 // Parses argv[1..argc-1]. Returns an empty string on success, else the

@@ -10,10 +10,10 @@
 #include "config/version.h"
 #include "gen_options.h"
 #include "modem/test_signal.h"
+#include "platform/command_options.h"
 
 namespace {
 
-constexpr int kExitUsage = 64;
 constexpr int kExitCantCreate = 73;
 
 // Frames of interleaved 16-bit or unsigned 8-bit samples.
@@ -59,10 +59,8 @@ int main(int argc, char** argv)
         std::printf("veltrin-gen %s\n", kVeltrinVersion);
         return 0;
     }
-    if (!error.empty()) {
-        std::fprintf(stderr, "veltrin-gen: %s\nTry 'veltrin-gen --help'.\n", error.c_str());
-        return kExitUsage;
-    }
+    if (!error.empty())
+        return refuseCommandLine("veltrin-gen", error, request.grammarError ? gen::usageText() : nullptr);
 
     const TestSignal signal = makeTestSignal(request.parts, request.signal);
     if (!signal.error.empty()) {
