@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "config/version.h"
+#include "platform/command_options.h"
 #include "headless/child_process.h"
 
 namespace veltrin {
@@ -128,6 +129,55 @@ TEST_F(ProgramInfo, WindowWithoutADisplaySaysSoAndPointsToTheHeadlessStation)
         EXPECT_NE(r.err.find("veltrin --headless"), std::string::npos) << r.err;
         EXPECT_NE(r.err.find("veltrin --help"), std::string::npos) << r.err;
     }
+}
+
+// One grammar in the three programs: "--opt value" and "--opt=value" mean the
+// same; an unknown option or a missing value gets the usage text and 64.
+TEST_F(ProgramInfo, EveryProgramReadsOneCommandLineGrammar)
+{
+    const std::string wav = std::string(VELTRIN_TEST_DATA) + "/known_gps_s32.wav";
+    const std::string out = (dir_ / "gen.wav").string();
+    const std::string work = (dir_ / "work").string();
+    struct Case {
+        const char* program;
+        std::vector<std::string> args;
+        int status;
+        const char* shown;  // in standard output with 0, else in standard error
+    };
+    const Case cases[] = {
+        {"veltrin", {"--headless", "--workdir", work, "--list-ports"}, 0, "COM"},
+        {"veltrin", {"--headless", "--workdir=" + work, "--list-ports"}, 0, "COM"},
+        {"veltrin", {"--headless", "--audio=tape:1"}, 64, "unknown audio source"},
+        {"veltrin", {"--headless", "--bogus"}, 64, "unknown argument '--bogus'"},
+        {"veltrin", {"--headless", "--work", work}, 64, "unknown argument '--work'"},  // no abbreviations
+        {"veltrin", {"--headless", "--fast=yes"}, 64, "option '--fast' takes no value"},
+        {"veltrin", {"--headless", "--workdir"}, 64, "option '--workdir' needs a value"},
+        {"veltrin", {"--headless", "--workdir="}, 64, "option '--workdir' needs a value"},
+        {"veltrin-decode", {"--centre", "1700", "--sampling-freq", "48000", wav}, 0, "CRC OK"},
+        {"veltrin-decode", {"--centre=1700", "--sampling-freq=48000", wav}, 0, "CRC OK"},
+        {"veltrin-decode", {"--json", "--", wav}, 0, "\"crcOk\":true"},
+        {"veltrin-decode", {"--bogus", wav}, 64, "unknown option --bogus"},
+        {"veltrin-decode", {wav, "--centre"}, 64, "--centre needs a value"},
+        {"veltrin-gen", {"-o", out, "--speed", "16", "--text", "a b"}, 0, "speed 16, type 5"},
+        {"veltrin-gen", {"--output=" + out, "--speed=16", "--text=a b"}, 0, "speed 16, type 5"},
+        {"veltrin-gen", {"-o", out, "--bogus", "1"}, 64, "unknown option --bogus"},
+        {"veltrin-gen", {"-o", out, "--speed"}, 64, "option --speed: needs a value"},
+    };
+    for (const Case& c : cases) {
+        std::string shown = c.program;
+        for (const std::string& a : c.args)
+            shown += " " + a;
+        SCOPED_TRACE(shown);
+        if (!fs::exists(kBin + "/" + c.program))
+            continue;  // built without the window
+        const ProgramRun r = run(c.program, c.args);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_NE((c.status == 0 ? r.out : r.err).find(c.shown), std::string::npos) << r.out << r.err;
+        if (c.status == kExitUsage) {
+            EXPECT_NE(r.err.find("Usage: " + std::string(c.program) + " "), std::string::npos) << r.err;
+        }
+    }
+    EXPECT_TRUE(fs::is_directory(work));
 }
 
 }  // namespace
