@@ -27,6 +27,14 @@ struct ProgramRun {
     std::string err;
 };
 
+std::string commandText(const std::string& program, const std::vector<std::string>& args)
+{
+    std::string shown = program;
+    for (const std::string& a : args)
+        shown += " " + a;
+    return shown;
+}
+
 class ProgramInfo : public testing::Test {
 protected:
     void SetUp() override
@@ -74,10 +82,7 @@ TEST_F(ProgramInfo, HelpAndVersionAnswerWithoutADisplay)
         {"veltrin-gen", {"--version"}, true},
     };
     for (const Case& c : cases) {
-        std::string shown = c.program;
-        for (const std::string& a : c.args)
-            shown += " " + a;
-        SCOPED_TRACE(shown);
+        SCOPED_TRACE(commandText(c.program, c.args));
         if (!fs::exists(kBin + "/" + c.program))
             continue;  // built without the window
         const ProgramRun r = run(c.program, c.args);
@@ -115,10 +120,7 @@ TEST_F(ProgramInfo, WindowWithoutADisplaySaysSoAndPointsToTheHeadlessStation)
         {"--bogus"},
     };
     for (const auto& args : cases) {
-        std::string shown = "veltrin";
-        for (const std::string& a : args)
-            shown += " " + a;
-        SCOPED_TRACE(shown);
+        SCOPED_TRACE(commandText("veltrin", args));
         const ProgramRun r = run("veltrin", args);
         EXPECT_EQ(r.status, 69) << r.err;
         EXPECT_EQ(r.out, "");
@@ -164,10 +166,7 @@ TEST_F(ProgramInfo, EveryProgramReadsOneCommandLineGrammar)
         {"veltrin-gen", {"-o", out, "--speed"}, 64, "option --speed: needs a value"},
     };
     for (const Case& c : cases) {
-        std::string shown = c.program;
-        for (const std::string& a : c.args)
-            shown += " " + a;
-        SCOPED_TRACE(shown);
+        SCOPED_TRACE(commandText(c.program, c.args));
         if (!fs::exists(kBin + "/" + c.program))
             continue;  // built without the window
         const ProgramRun r = run(c.program, c.args);
