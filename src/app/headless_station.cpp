@@ -101,6 +101,8 @@ const char kUsage[] =
     "           without sound, also said on standard error), back, overrun and\n"
     "           drops (count, total)\n"
     "  gps      status (the GPS status line) and fix, on each change of kind\n"
+    "  ack      speed, sender, recipient, msgNumber, flags, text (Got Positive\n"
+    "           ACK, Got Negative ACK, Got Invalid ACK)\n"
     "  gateway  one per attempt: gateway (aprs-is, traccar), server, result\n"
     "           (ok, error), status (HTTP status or null), line, payload, sender\n"
     "  stats    every 60 s: uptime, messages (per speed: ok, error),\n"

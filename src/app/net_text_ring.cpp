@@ -27,12 +27,19 @@ int NetTextRing::postNetLine(const std::string& text, WindowMessagePoster& poste
     return index;
 }
 
-bool NetTextRing::readSlot(WParam wParam, std::string& text) const
+bool NetTextRing::readSlot(WParam wParam, std::string& text, bool* overwritten) const
 {
     Slot& slot = const_cast<Slot&>(slots_[wParam & (kSlots - 1)]);
     const std::uint32_t before = slot.stamp.load(std::memory_order_acquire);
     if (before == 0)
         return false;
+    // A newer line in the slot must not be shown in place of this one (it
+    // comes with its own message).
+    if (before != static_cast<std::uint32_t>(wParam) + 1) {
+        if (overwritten)
+            *overwritten = true;
+        return false;
+    }
     std::string copy;
     for (int i = 0; i < kSlotBytes; ++i) {
         char c = std::atomic_ref<char>(slot.text[i]).load(std::memory_order_relaxed);

@@ -1,8 +1,10 @@
 #pragma once
-// The ring through which the network thread hands its result lines to the
-// receive window: 16 slots of 2048 bytes. The network thread writes a slot
-// and posts WM_NET_LOG_TEXT with a running number whose low four bits name
-// the slot; the main thread reads the slot when the message arrives.
+// The ring through which the gateway workers hand their result lines to the
+// receive window: 256 slots of 2048 bytes (a worker that sends a backlog of
+// kept reports writes two lines a report while the main thread may be busy
+// with audio). A writer fills a slot and posts WM_NET_LOG_TEXT with a running
+// number whose low eight bits name the slot; the main thread reads the slot
+// when the message arrives.
 //
 // Several writers (the gateway workers, and the main thread for the lines of
 // the builders) take turns under a lock; the one reader (the main thread)
@@ -22,16 +24,17 @@ namespace veltrin {
 
 class NetTextRing {
 public:
-    static constexpr int kSlots = 16;
+    static constexpr int kSlots = 256;
     static constexpr int kSlotBytes = 2048;
 
     // Any thread: copies text (cut to 2047 bytes) into the next slot and
     // posts WM_NET_LOG_TEXT with the line's running number. Returns the slot.
     int postNetLine(const std::string& text, WindowMessagePoster& poster);
 
-    // Main thread: the text of slot (wParam & 15). False when the slot holds
-    // no complete line (never written, or being rewritten right now).
-    bool readSlot(WParam wParam, std::string& text) const;
+    // Main thread: the line posted with wParam. False when the slot does not
+    // hold it: never written, being rewritten right now, or already holding
+    // a newer line (then *overwritten is set: the line is lost).
+    bool readSlot(WParam wParam, std::string& text, bool* overwritten = nullptr) const;
 
 private:
     struct Slot {

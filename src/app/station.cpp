@@ -65,6 +65,8 @@ Station::Station(StationEnvironment environment) : env_(std::move(environment))
     chain.setCaptureCloser([this] { closeCaptureFile(); });
 
     DecoderLinks links;
+    decoderPresenter_->setAckListener(
+        [this](int speed, const Msg_header& header) { outlets_->acknowledged(speed, header); });
     links.observer = decoderPresenter_.get();
     links.sink = dispatcher_.get();
     links.poster = &ports_;
@@ -260,8 +262,11 @@ void Station::dispatchWindowMessage(unsigned message, WParam wParam)
         break;
     case WM_NET_LOG_TEXT: {
         std::string text;
-        if (netTextRing().readSlot(wParam, text))
+        bool overwritten = false;
+        if (netTextRing().readSlot(wParam, text, &overwritten))
             receiveLog_->appendRxText(text.c_str());
+        else if (overwritten)
+            receiveLog_->appendRxText("\r\n>>> (a gateway line was lost: the window fell too far behind)\r\n");
         break;
     }
     case WM_SEND_POSITION_BEACON:

@@ -8,6 +8,7 @@
 #include "app/station.h"
 #include "gateway/gateways.h"
 #include "config/version.h"
+#include "messages/decoder_presenter.h"
 #include "outlets/events_file.h"
 #include "outlets/message_json.h"
 #include "outlets/mqtt_outlet.h"
@@ -228,6 +229,16 @@ void StationOutlets::gpsText(const std::string& status)
         return;
     gpsKind_ = kind;
     hub_.publish("gps", gpsEventJson(status, station_.gateways().ownFix()));
+}
+
+void StationOutlets::acknowledged(int speed, const Msg_header& header)
+{
+    hub_.publish("ack", Json{{"speed", speed},
+                             {"sender", header.sender},
+                             {"recipient", header.recipient},
+                             {"msgNumber", header.msgNumber},
+                             {"flags", header.flags},
+                             {"text", ResultText(ackNote(header.flags))}});
 }
 
 void StationOutlets::messageRecorded(const MessageRecord& record)

@@ -42,6 +42,8 @@ public:
     // Timer1: audio changes, stats, watchdog and status line.
     void tick();
     void gpsText(const std::string& status);
+    // An acknowledgement a decoder heard.
+    void acknowledged(int speed, const Msg_header& header);
     void audioOpened(const std::string& source);
     // Shutdown: "station stopping", the MQTT queue sent for a moment.
     void stop();

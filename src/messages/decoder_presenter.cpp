@@ -7,12 +7,6 @@
 
 namespace veltrin {
 
-namespace {
-constexpr int kTypeText = 5;
-constexpr int kTypePosition = 6;
-constexpr std::uint8_t kFlagGps = 0x04;
-}  // namespace
-
 const char* ChannelText(ChannelState state)
 {
     switch (state) {
@@ -63,22 +57,24 @@ void DecoderPresenter::rawLogNewLine()
 void DecoderPresenter::messageStarted(int, const Msg_header& header)
 {
     // A text starts on a new log line; a position ends its marker's line.
-    if (header.type == kTypeText) {
+    if (header.type == kMsgTypeText) {
         rawLogNewLine();
         char who[32];
         std::snprintf(who, sizeof who, "[%d>%d]", header.sender, header.recipient);
         text(who);
         text("{start}");
-    } else if (header.type == kTypePosition) {
-        text(header.flags & kFlagGps ? "{gps}" : "{beacon}");
+    } else if (header.type == kMsgTypePosition) {
+        text(header.flags & kMsgFlagGpsBit ? "{gps}" : "{beacon}");
         rawLogNewLine();
     }
 }
 
-void DecoderPresenter::acknowledged(int, const Msg_header&)
+void DecoderPresenter::acknowledged(int speed, const Msg_header& header)
 {
     text("{ack}");
     rawLogNewLine();
+    if (ackListener_)
+        ackListener_(speed, header);
 }
 
 void DecoderPresenter::blockReceived(int, const std::uint8_t* bytes, bool last)

@@ -4,6 +4,8 @@
 // ("[from>to]{start}", "{gps}", "{beacon}", "{ack}", the block bytes,
 // "{end}"), the raw log's line ends and the status-bar panels 4, 5, 6, 8
 // and 10. One presenter serves all four decoders.
+#include <functional>
+
 #include "modem/decoder_observer.h"
 
 namespace veltrin {
@@ -27,6 +29,9 @@ class DecoderPresenter : public DecoderObserver {
 public:
     // Either may be null: that side is not shown.
     DecoderPresenter(RxTextSink* rx, StatusPanels* panels) : rx_(rx), panels_(panels) {}
+    // Also told of every acknowledgement (the station's events).
+    using AckListener = std::function<void(int speed, const Msg_header& header)>;
+    void setAckListener(AckListener listener) { ackListener_ = std::move(listener); }
 
     void messageStarted(int speed, const Msg_header& header) override;
     void acknowledged(int speed, const Msg_header& header) override;
@@ -40,6 +45,7 @@ private:
 
     RxTextSink* rx_;
     StatusPanels* panels_;
+    AckListener ackListener_;
 };
 
 }  // namespace veltrin

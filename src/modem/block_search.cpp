@@ -15,15 +15,23 @@ namespace veltrin {
 
 namespace {
 
-constexpr int kHeaderHoldAck = 747;
-constexpr int kHeaderHold = 1407;
-constexpr int kNextHold = 1407;
-constexpr int kLastHold = 1077;
-constexpr int kSygnHold = 748;
+constexpr int kHopsPerSymbol = SymbolTiming::kHopsPerSymbol;
+
+// How long, in hops, the channel stays busy after what was just taken: the
+// blocks that may still follow, and 8 symbols' slack less the hop on which
+// the hold starts. A block is 60 symbols of 11 hops.
+constexpr int kBlockHops = kBlockSymbols * kHopsPerSymbol;
+constexpr int kHoldSlack = 8 * kHopsPerSymbol - 1;
+constexpr int kHeaderHold = 2 * kBlockHops + kHoldSlack;                 // a data block and the next
+constexpr int kNextHold = kHeaderHold;                                   // the same after NextSync
+constexpr int kLastHold = kBlockHops + kBlockHops / 2 + kHoldSlack;      // after LastSync
+constexpr int kHeaderHoldAck = kBlockHops + kHoldSlack;                  // an acknowledgement stands alone
+constexpr int kSygnHold = kBlockHops + 8 * kHopsPerSymbol;               // after a SYGN run: 68 symbols
+static_assert(kHeaderHold == 1407 && kLastHold == 1077 && kHeaderHoldAck == 747 && kSygnHold == 748,
+              "the holds the station has always used");
 constexpr int kLockSymbols = 59;
 constexpr int kEarlySymbols = 3;  // last symbols of a lock in which the enhanced decoding takes the due block
 constexpr int kMaxDrift = 6;
-constexpr int kHopsPerSymbol = SymbolTiming::kHopsPerSymbol;
 constexpr std::uint8_t kFailedSync = 1;  // matches no pattern
 
 int countMatches(const std::uint8_t sync[kBlockCodewords], const std::uint8_t pattern[kBlockCodewords])
@@ -74,7 +82,8 @@ bool BlockSearch::PassesHeaderTest()
 {
     // Header byte 0 (the type) must be 5, 6 or 12 ...
     const int typeLow = decoded_[0][kFirstDataPosition];
-    if (decoded_[0][kFirstDataPosition + 1] != 0 || !(typeLow == 5 || typeLow == 6 || typeLow == 12))
+    if (decoded_[0][kFirstDataPosition + 1] != 0 ||
+        !(typeLow == kMsgTypeText || typeLow == kMsgTypePosition || typeLow == kMsgTypeAck))
         return false;
     // ... and the flags byte 0xA0..0xBF.
     const int flagsHigh = decoded_[1][kFirstDataPosition + 1];
@@ -275,7 +284,7 @@ bool BlockSearch::TakeEarlyBlock(int g, int drift, int avg)
 void BlockSearch::AcceptHeader(int timingBase, int drift, int avg, int errorSum)
 {
     lockCountdown_ = kLockSymbols;
-    const bool ack = decoded_[0][kFirstDataPosition] == 12;
+    const bool ack = decoded_[0][kFirstDataPosition] == kMsgTypeAck;
     activityHold_ = timingBase + avg + drift + (ack ? kHeaderHoldAck : kHeaderHold);
     status_.showTiming(drift, avg);
     status_.showErrorRate(errorSum);
@@ -316,11 +325,11 @@ void BlockSearch::reportLamps() const
 {
     const bool inMessage = assembly_.msgState() != 0;
     const Msg_header& header = assembly_.header();
-    const bool position = inMessage && header.type == 6;
+    const bool position = inMessage && header.type == kMsgTypePosition;
     status_.message = inMessage;
     status_.headless = inMessage && header.type == 0;
-    status_.gps = position && (header.flags & 0x04) != 0;
-    status_.beacon = position && (header.flags & 0x04) == 0;
+    status_.gps = position && (header.flags & kMsgFlagGpsBit) != 0;
+    status_.beacon = position && (header.flags & kMsgFlagGpsBit) == 0;
     status_.activity = activityHold_ > 0;
     status_.timeout = assembly_.messageTimeout() > 0;
     status_.sygn = sygnHold_ > 0;

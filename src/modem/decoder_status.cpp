@@ -2,8 +2,18 @@
 
 #include "modem/decoder_shared.h"
 #include "modem/decoder_observer.h"
+#include "modem/msg_header.h"
 
 namespace veltrin {
+
+ResultNote ackNote(std::uint8_t flags)
+{
+    if (flags == kMsgFlagsPositiveAck)
+        return ResultNote::PositiveAck;
+    if (flags == kMsgFlagsNegativeAck)
+        return ResultNote::NegativeAck;
+    return ResultNote::InvalidAck;
+}
 
 void DecoderStatusReporter::reportChanges(DecoderStatus& status) const
 {

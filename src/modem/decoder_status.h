@@ -75,6 +75,9 @@ struct DecoderStatus {
     }
 };
 
+// What an acknowledgement's flags say.
+ResultNote ackNote(std::uint8_t flags);
+
 class DecoderStatusReporter {
 public:
     void setTargets(DecoderObserver* observer, DecoderShared* shared, int speed)

@@ -10,10 +10,6 @@
 namespace veltrin {
 
 namespace {
-constexpr int kTypeText = 5;
-constexpr int kTypePosition = 6;
-constexpr int kTypeAck = 12;
-constexpr std::uint8_t kFlagGps = 0x04;
 constexpr int kMaxBody = 252;
 constexpr int kHopsPerBlock = 660;     // 60 symbols of 11 hops
 constexpr int kTimeoutSlack = 88;      // 8 symbols
@@ -44,7 +40,7 @@ void MessageAssembly::StartMessage(const std::uint8_t bytes[kBlockBytes], int er
     correctedErrors_ = errors;
     header_ = Msg_header::fromBytes(bytes);
 
-    if (header_.type == kTypeAck) {
+    if (header_.type == kMsgTypeAck) {
         if (observer_)
             observer_->acknowledged(speed_, header_);
         status.showReception(Reception::Ack);
@@ -57,10 +53,10 @@ void MessageAssembly::StartMessage(const std::uint8_t bytes[kBlockBytes], int er
     }
     if (observer_)
         observer_->messageStarted(speed_, header_);
-    if (header_.type == kTypeText)
+    if (header_.type == kMsgTypeText)
         status.showReception(Reception::Message);
-    else if (header_.type == kTypePosition)
-        status.showReception(header_.flags & kFlagGps ? Reception::Gps : Reception::Beacon);
+    else if (header_.type == kMsgTypePosition)
+        status.showReception(header_.flags & kMsgFlagGpsBit ? Reception::Gps : Reception::Beacon);
     status.showResult(ResultNote::Blank);
     faultCount_ = 0;
     repairableFaults_ = 0;
@@ -173,12 +169,7 @@ void MessageAssembly::FinishMessage(DecoderStatus& status)
 
 void MessageAssembly::HandleAck(DecoderStatus& status)
 {
-    ResultNote note = ResultNote::InvalidAck;
-    if (header_.flags == 0xA5)
-        note = ResultNote::PositiveAck;
-    else if (header_.flags == 0xAA)
-        note = ResultNote::NegativeAck;
-    status.showResult(note);
+    status.showResult(ackNote(header_.flags));
 }
 
 void MessageAssembly::HandOn(DecoderStatus& status)

@@ -6,17 +6,14 @@ namespace veltrin {
 
 namespace {
 constexpr std::uint8_t kTypeHeadless = 0;
-constexpr std::uint8_t kTypeText = 5;
-constexpr std::uint8_t kTypePosition = 6;
-constexpr std::uint8_t kFlagGps = 0x04;
 }  // namespace
 
 MessageKind messageKind(const Msg_header& h)
 {
     switch (h.type) {
     case kTypeHeadless: return MessageKind::Headless;
-    case kTypeText: return MessageKind::Text;
-    case kTypePosition: return (h.flags & kFlagGps) ? MessageKind::Gps : MessageKind::Beacon;
+    case kMsgTypeText: return MessageKind::Text;
+    case kMsgTypePosition: return (h.flags & kMsgFlagGpsBit) ? MessageKind::Gps : MessageKind::Beacon;
     default: return MessageKind::Other;
     }
 }

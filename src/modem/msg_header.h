@@ -22,6 +22,19 @@ struct Msg_header {
     void toBytes(std::uint8_t* bytes) const;
 };
 
+// The message types a header carries, and the flag bit that makes a
+// position a GPS fix rather than a beacon.
+inline constexpr std::uint8_t kMsgTypeText = 5;
+inline constexpr std::uint8_t kMsgTypePosition = 6;  // GPS (kMsgFlagGpsBit) or beacon
+inline constexpr std::uint8_t kMsgTypeAck = 12;
+inline constexpr std::uint8_t kMsgFlagGpsBit = 0x04;
+// The flag bytes senders use: a plain message, a GPS fix, the two answers
+// an acknowledgement gives (any other flags make it invalid).
+inline constexpr std::uint8_t kMsgFlagsPlain = 0xA0;
+inline constexpr std::uint8_t kMsgFlagsGps = 0xA4;
+inline constexpr std::uint8_t kMsgFlagsPositiveAck = 0xA5;
+inline constexpr std::uint8_t kMsgFlagsNegativeAck = 0xAA;
+
 // What the station makes of a message by its header: type 5 is a text,
 // type 0 a text whose header was lost, type 6 a GPS position when flag 0x04
 // is set and a beacon otherwise.

@@ -19,21 +19,28 @@ struct QueuePoster : WindowMessagePoster {
     std::vector<std::pair<unsigned, WParam>> posted;
 };
 
-TEST(NetTextRing, SlotIsTheLowFourBitsOfWParam)
+TEST(NetTextRing, SlotIsTheLowBitsOfWParamAndAnOverwrittenLineIsSaidLost)
 {
     NetTextRing ring;
     QueuePoster poster;
-    for (int i = 0; i < 18; ++i)
+    const int lines = NetTextRing::kSlots + 2;
+    for (int i = 0; i < lines; ++i)
         ring.postNetLine("line " + std::to_string(i), poster);
-    ASSERT_EQ(poster.posted.size(), 18u);
-    EXPECT_EQ(poster.posted[17].first, WM_NET_LOG_TEXT);
-    EXPECT_EQ(poster.posted[17].second, 17u);
+    ASSERT_EQ(poster.posted.size(), static_cast<std::size_t>(lines));
+    EXPECT_EQ(poster.posted[lines - 1].first, WM_NET_LOG_TEXT);
+    EXPECT_EQ(poster.posted[lines - 1].second, static_cast<WParam>(lines - 1));
 
     std::string text;
-    ASSERT_TRUE(ring.readSlot(17, text));
-    EXPECT_EQ(text, "line 17");  // slot 1, rewritten by the 18th line
+    ASSERT_TRUE(ring.readSlot(lines - 1, text));
+    EXPECT_EQ(text, "line " + std::to_string(lines - 1));  // slot 1, rewritten
     ASSERT_TRUE(ring.readSlot(2, text));
     EXPECT_EQ(text, "line 2");
+    // Line 1's slot holds a newer line: not shown twice, said lost.
+    bool overwritten = false;
+    text = "unchanged";
+    EXPECT_FALSE(ring.readSlot(1, text, &overwritten));
+    EXPECT_TRUE(overwritten);
+    EXPECT_EQ(text, "unchanged");
 }
 
 TEST(NetTextRing, UnwrittenSlotGivesNothingAndLongLinesAreCut)

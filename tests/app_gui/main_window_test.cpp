@@ -156,19 +156,29 @@ TEST_F(WindowFixture, FirstActivationRunsOnceAndStartsTimerAndThreads)
     EXPECT_TRUE(pumpUntil([&] { return w.statusPanels().panelText(9) == QStringLiteral("UpB: 0"); }));
 }
 
-TEST_F(WindowFixture, NetLogTextWithWParam17ShowsSlot1)
+TEST_F(WindowFixture, NetLogTextShowsTheLineItNamesAndSaysWhenItWasOverwritten)
 {
     TRxForm& w = createWindow();
     showAndActivate();
-    struct Discard : WindowMessagePoster {
-        void postWindowMessage(unsigned, WParam) override {}
-    } discard;
-    // Fill the process-wide ring so that slot 1 holds a known line.
-    for (int i = 0; i < 16; ++i)
-        netTextRing().postNetLine(i == 1 ? "APRS-IS: slot one\r\n" : "other\r\n", discard);
-    w.poster().postWindowMessage(WM_NET_LOG_TEXT, 17);
-    ASSERT_TRUE(pumpUntil([&] { return memoText(w).contains(QStringLiteral("APRS-IS: slot one")); }));
+    struct Keep : WindowMessagePoster {
+        void postWindowMessage(unsigned, WParam wParam) override { last = wParam; }
+        WParam last = 0;
+    } keep;
+    // The process-wide ring: the line's running number is whatever it is.
+    netTextRing().postNetLine("APRS-IS: the named line\r\n", keep);
+    const WParam named = keep.last;
+    for (int i = 0; i < 3; ++i)
+        netTextRing().postNetLine("other\r\n", keep);
+    w.poster().postWindowMessage(WM_NET_LOG_TEXT, named);
+    ASSERT_TRUE(pumpUntil([&] { return memoText(w).contains(QStringLiteral("APRS-IS: the named line")); }));
     EXPECT_FALSE(memoText(w).contains(QStringLiteral("other")));
+
+    // A message whose line was overwritten by a newer one in the same slot.
+    for (int i = 0; i < NetTextRing::kSlots; ++i)
+        netTextRing().postNetLine("newer\r\n", keep);
+    w.poster().postWindowMessage(WM_NET_LOG_TEXT, named);
+    ASSERT_TRUE(pumpUntil([&] { return memoText(w).contains(QStringLiteral("a gateway line was lost")); }));
+    EXPECT_FALSE(memoText(w).contains(QStringLiteral("newer")));
 }
 
 TEST_F(WindowFixture, WindowMessagesReachTheirHandlers)

@@ -52,7 +52,8 @@ TEST_F(HeadlessEvents, EventsFileHoldsOneValidObjectPerLine)
 {
     ChildProcess gen({kBin + "/veltrin-gen", "-o", path("rec.wav"), "--quiet", "--type", "text", "--speed", "32",
                       "--text", "Привет \x01 \"q\"", "--message", "--type", "gps", "--speed", "32", "--from", "77",
-                      "--lat", "55.75", "--lon", "37.62", "--gps-time", "2026-03-01T09:59:00Z", "--text", "Moscow"},
+                      "--lat", "55.75", "--lon", "37.62", "--gps-time", "2026-03-01T09:59:00Z", "--text", "Moscow",
+                      "--message", "--speed", "32", "--from", "78", "--to", "79", "--ack", "negative"},
                      path("gen.out"), path("gen.err"));
     ASSERT_EQ(gen.wait(60s), 0) << gen.err();
     auto run = station({"--audio", "wav:" + path("rec.wav"), "--fast", "--events", path("events.jsonl")});
@@ -71,15 +72,21 @@ TEST_F(HeadlessEvents, EventsFileHoldsOneValidObjectPerLine)
     EXPECT_EQ(events.back()["event"], "station");
     EXPECT_EQ(events.back()["state"], "stopping");
 
-    std::vector<nlohmann::json> messages;
+    std::vector<nlohmann::json> messages, acks;
     std::set<std::string> audio;
     for (const auto& e : events) {
         if (e["event"] == "message")
             messages.push_back(e);
+        else if (e["event"] == "ack")
+            acks.push_back(e);
         else if (e["event"] == "audio")
             audio.insert(e["state"].get<std::string>());
     }
     EXPECT_EQ(audio, (std::set<std::string>{"started", "ended"}));
+    ASSERT_EQ(acks.size(), 1u);
+    EXPECT_EQ(acks[0]["sender"], 78);
+    EXPECT_EQ(acks[0]["recipient"], 79);
+    EXPECT_EQ(acks[0]["text"], "Got Negative ACK");
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_EQ(messages[0]["kind"], "text");
     EXPECT_EQ(messages[0]["text"], "Привет \x01 \"q\"");

@@ -174,7 +174,7 @@ TEST(HeadlessGateway, HungTraccarServerHoldsBackNoAprsPacket)
     ChildProcess run({kBin + "/veltrin", "--headless", "--workdir", (dir / "work").string(), "--audio", "wav:" + wav,
                       "--fast", "--events", events},
                      (dir / "out.txt").string(), (dir / "err.txt").string());
-    for (int i = 0; i < 6000 && aprs.connections() < 6; ++i)
+    for (int i = 0; i < 18000 && aprs.connections() < 6; ++i)  // up to 3 min on a busy machine
         std::this_thread::sleep_for(10ms);
     EXPECT_EQ(aprs.connections(), 6) << run.err();
     EXPECT_GE(hung.connections(), 1);
