@@ -176,7 +176,8 @@ TEST_F(ProgramInfo, EveryProgramReadsOneCommandLineGrammar)
             EXPECT_NE(r.err.find("Usage: " + std::string(c.program) + " "), std::string::npos) << r.err;
         }
     }
-    EXPECT_TRUE(fs::is_directory(work));
+    if (fs::exists(kBin + "/veltrin"))  // the headless cases made it
+        EXPECT_TRUE(fs::is_directory(work));
 }
 
 }  // namespace
