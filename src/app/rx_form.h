@@ -110,22 +110,15 @@ public:
     TimerSchedule& timerSchedule() { return station_.timerSchedule(); }
     StatusBarPanels& statusPanels() { return *statusBar_; }
     SampleChain& sampleChain() { return station_.sampleChain(); }
-    ReceiveLog& receiveLog() { return station_.receiveLog(); }
-    MessageDispatcher& dispatcher() { return station_.dispatcher(); }
     WindowMessagePoster& poster();
     MessageBoxes& messageBoxes() { return *boxes_; }
-    Shell& shell() { return *shell_; }
     ProcessObjects& objects() { return station_.objects(); }
-    WorkerThreads& workerThreads() { return station_.workerThreads(); }
     WaveMenu& waveMenu() { return *waveMenu_; }
     SpectrumDisplay& spectrumDisplay();
     TSetupForm* setupForm() const { return setupForm_; }
     TAbout* aboutBox() const { return aboutBox_; }
     bool activated() const { return station_.activated(); }
-    bool shown() const { return station_.shown(); }
-    bool isX64() const { return station_.isX64(); }
     QAction* action(const QString& objectName) const;
-    MessageBrowser& browser() { return *browser_; }
 
 signals:
     // Emitted after each WAV-menu state change (tests follow it).

@@ -139,7 +139,6 @@ public:
     GpsService& gps() { return *gps_; }
     KeyingPort& keying() { return *keying_; }
     TimerSchedule& timerSchedule() { return *schedule_; }
-    WorkerThreads& workerThreads() { return workers_; }
     DecoderShared& decoderShared() { return *decoderShared_; }
     StationPortRelay& ports() { return ports_; }
     // The events (JSON Lines, MQTT) and the service manager's health.
@@ -149,10 +148,8 @@ public:
     const StationEnvironment& environment() const { return env_; }
     // STRINGS.INI beside the executable: interface texts and captions.
     std::string interfaceTextsPath() const { return env_.executableDir + "/STRINGS.INI"; }
-    bool created() const { return created_; }
     bool shown() const { return shown_; }
     bool activated() const { return activated_; }
-    bool isX64() const { return isX64_; }
     // The objects an abandoned worker thread may still use (see main).
     std::unique_ptr<ProcessObjects> releaseObjects() { return std::move(objects_); }
 
