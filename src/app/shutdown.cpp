@@ -16,16 +16,15 @@ void run(const std::function<void()>& step)
         step();
 }
 
-// Waits while the flag is non-zero, counting rounds against the shared total.
-bool waitForAnswer(std::atomic<int>& flag, const ShutdownSteps& steps, const WaitBudget& budget,
-                   int& spent)
+// Waits until the thread answers, counting rounds against the shared total.
+bool waitForAnswer(const WorkerThread& thread, const ShutdownSteps& steps, const WaitBudget& budget, int& spent)
 {
-    while (flag.load() != 0 && spent < budget.iterations) {
+    while (!thread.answered() && spent < budget.iterations) {
         run(steps.processPendingMessages);
         std::this_thread::sleep_for(budget.step);
         ++spent;
     }
-    return flag.load() == 0;
+    return thread.answered();
 }
 
 void collect(WorkerThread& thread, bool answered)
@@ -49,17 +48,16 @@ ShutdownOutcome shutDown(AppState& state, const ShutdownThreads& threads, const 
 
     // A thread that was never started has nothing to answer.
     if (threads.gps.started())
-        threads.gpsStop.store(1);
+        threads.gps.requestStop();
     if (threads.network.started())
-        threads.netStop.store(1);
+        threads.network.requestStop();
     run(steps.disableTimer);
     run(steps.closeCapture);
     std::this_thread::sleep_for(budget.step);
 
     int spent = 0;
-    outcome.gpsAnswered = !threads.gps.started() || waitForAnswer(threads.gpsStop, steps, budget, spent);
-    outcome.networkAnswered =
-        !threads.network.started() || waitForAnswer(threads.netStop, steps, budget, spent);
+    outcome.gpsAnswered = !threads.gps.started() || waitForAnswer(threads.gps, steps, budget, spent);
+    outcome.networkAnswered = !threads.network.started() || waitForAnswer(threads.network, steps, budget, spent);
     outcome.iterationsSpent = spent;
 
     if (steps.stopGateways) {

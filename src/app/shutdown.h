@@ -34,9 +34,7 @@ struct ShutdownSteps {
 };
 
 struct ShutdownThreads {
-    std::atomic<int>& gpsStop;
     WorkerThread& gps;
-    std::atomic<int>& netStop;
     WorkerThread& network;
 };
 

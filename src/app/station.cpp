@@ -343,7 +343,7 @@ ShutdownOutcome Station::shutDown()
         return gatewayLeftovers_.workersEnded;
     };
     steps.closeRawLog = [this] { receiveLog_->closeRawLog(); };
-    ShutdownThreads threads{gpsThreadStop, workers_.gps(), netThreadStop, workers_.network()};
+    ShutdownThreads threads{workers_.gps(), workers_.network()};
     lastShutdown_ = veltrin::shutDown(state_, threads, steps, env_.shutdownBudget);
     lastShutdown_.captureAnswered = !audio_->soundCapture().abandonedThread();
     return lastShutdown_;

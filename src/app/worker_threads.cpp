@@ -2,14 +2,12 @@
 
 namespace veltrin {
 
-std::atomic<int> gpsThreadStop{0};
-std::atomic<int> netThreadStop{0};
-
 namespace {
 
-void runWorker(std::atomic<int>& stopFlag, const WorkerThread::Work& work,
+void runWorker(std::shared_ptr<std::atomic<int>> flag, const WorkerThread::Work& work,
                std::chrono::milliseconds period, std::chrono::milliseconds step)
 {
+    std::atomic<int>& stopFlag = *flag;
     using Clock = std::chrono::steady_clock;
     while (stopFlag.load() == 0) {
         if (work)
@@ -35,15 +33,14 @@ WorkerThread::~WorkerThread()
         thread_.detach();
 }
 
-void WorkerThread::start(std::atomic<int>& stopFlag, Work work, std::chrono::milliseconds period,
-                         std::chrono::milliseconds step)
+void WorkerThread::start(Work work, std::chrono::milliseconds period, std::chrono::milliseconds step)
 {
     if (thread_.joinable())
         return;
-    stopFlag.store(0);
+    stop_->store(0);
     if (step.count() <= 0)
         step = std::chrono::milliseconds(1);
-    thread_ = std::thread(runWorker, std::ref(stopFlag), std::move(work), period, step);
+    thread_ = std::thread(runWorker, stop_, std::move(work), period, step);
 }
 
 void WorkerThread::join()
@@ -60,8 +57,8 @@ void WorkerThread::abandon()
 
 void WorkerThreads::start(const WorkerJobs& jobs)
 {
-    gps_.start(gpsThreadStop, jobs.gpsWork, kGpsThreadPeriod);
-    network_.start(netThreadStop, jobs.networkWork, kNetThreadPeriod);
+    gps_.start(jobs.gpsWork, kGpsThreadPeriod);
+    network_.start(jobs.networkWork, kNetThreadPeriod);
 }
 
 }  // namespace veltrin

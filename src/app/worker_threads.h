@@ -1,17 +1,15 @@
 #pragma once
 // The GPS and network worker threads and their stop handshake: the main
-// thread writes 1 into the thread's stop flag, the thread writes 0 as its
+// thread writes 1 into the thread's own stop flag, the thread writes 0 as its
 // very last act. Each thread runs its work function repeatedly with a pause
 // between calls, checking the flag in short steps so that it answers quickly.
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <thread>
 
 namespace veltrin {
-
-extern std::atomic<int> gpsThreadStop;
-extern std::atomic<int> netThreadStop;
 
 class WorkerThread {
 public:
@@ -22,19 +20,24 @@ public:
     WorkerThread(const WorkerThread&) = delete;
     WorkerThread& operator=(const WorkerThread&) = delete;
 
-    // Clears the stop flag and starts the thread: work(), then a pause of
-    // `period` (slept in steps of at most `step`), until the flag is non-zero.
-    // The flag must outlive the thread (the process-wide flags above do).
-    void start(std::atomic<int>& stopFlag, Work work, std::chrono::milliseconds period,
+    // Starts the thread: work(), then a pause of `period` (slept in steps of
+    // at most `step`), until it is asked to stop.
+    void start(Work work, std::chrono::milliseconds period,
                std::chrono::milliseconds step = std::chrono::milliseconds(10));
 
     bool started() const { return thread_.joinable(); }
-    // After the thread has written 0 to its flag: collect it.
+    // The handshake: the main thread writes 1 into the thread's stop flag,
+    // the thread writes 0 as its very last act.
+    void requestStop() { stop_->store(1); }
+    bool answered() const { return stop_->load() == 0; }
+    // After the thread has answered: collect it.
     void join();
     // The thread did not answer in time: let it go so the process can end.
+    // It keeps its own share of the flag, so it never writes freed memory.
     void abandon();
 
 private:
+    std::shared_ptr<std::atomic<int>> stop_ = std::make_shared<std::atomic<int>>(0);
     std::thread thread_;
 };
 

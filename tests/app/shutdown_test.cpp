@@ -15,8 +15,6 @@ using namespace std::chrono_literals;
 
 struct ShutdownFixture : ::testing::Test {
     AppState state;
-    std::atomic<int> gpsStop{0};
-    std::atomic<int> netStop{0};
     WorkerThread gps;
     WorkerThread net;
     std::vector<std::string> order;
@@ -31,14 +29,14 @@ struct ShutdownFixture : ::testing::Test {
         steps.closeRawLog = [this] { order.push_back("rawLog"); };
         return steps;
     }
-    ShutdownThreads threads() { return {gpsStop, gps, netStop, net}; }
+    ShutdownThreads threads() { return {gps, net}; }
 };
 
 TEST_F(ShutdownFixture, StopsAnsweringThreadsAndRunsStepsInOrderOnce)
 {
     std::atomic<int> gpsRounds{0}, netRounds{0};
-    gps.start(gpsStop, [&] { ++gpsRounds; }, 50ms);
-    net.start(netStop, [&] { ++netRounds; }, 200ms);
+    gps.start([&] { ++gpsRounds; }, 50ms);
+    net.start([&] { ++netRounds; }, 200ms);
     std::this_thread::sleep_for(60ms);
 
     auto started = std::chrono::steady_clock::now();
@@ -48,8 +46,8 @@ TEST_F(ShutdownFixture, StopsAnsweringThreadsAndRunsStepsInOrderOnce)
     EXPECT_TRUE(first.ran);
     EXPECT_TRUE(state.shuttingDown);
     EXPECT_FALSE(first.abandonedAny());
-    EXPECT_EQ(gpsStop.load(), 0);  // the threads' own answers
-    EXPECT_EQ(netStop.load(), 0);
+    EXPECT_TRUE(gps.answered());  // the threads' own answers
+    EXPECT_TRUE(net.answered());
     EXPECT_FALSE(gps.started());
     EXPECT_FALSE(net.started());
     EXPECT_GE(gpsRounds.load(), 1);
@@ -73,11 +71,13 @@ TEST_F(ShutdownFixture, ThreadThatNeverAnswersIsAbandonedAfterTheSharedBudget)
     // the budget; it sees its flag only after the job returns.
     auto hang = std::make_shared<std::atomic<bool>>(true);
     auto entered = std::make_shared<std::atomic<bool>>(false);
-    gps.start(gpsStop, {}, 50ms);
-    net.start(netStop, [hang, entered] {
+    gps.start({}, 50ms);
+    auto finished = std::make_shared<std::atomic<bool>>(false);
+    net.start([hang, entered, finished] {
         entered->store(true);
         while (hang->load())
             std::this_thread::sleep_for(5ms);
+        finished->store(true);
     }, 200ms);
     // On a busy machine the thread may take a while to reach its job.
     for (int i = 0; i < 1000 && !entered->load(); ++i)
@@ -97,12 +97,13 @@ TEST_F(ShutdownFixture, ThreadThatNeverAnswersIsAbandonedAfterTheSharedBudget)
     EXPECT_FALSE(net.started());  // detached
     EXPECT_EQ(order.back(), "rawLog");
 
-    // Let the abandoned thread finish so the test process ends cleanly; it
-    // still writes its answer.
+    // Let the abandoned thread finish so the test process ends cleanly; its
+    // answer goes to its own share of the flag.
     hang->store(false);
-    for (int i = 0; i < 200 && netStop.load() != 0; ++i)
+    for (int i = 0; i < 200 && !finished->load(); ++i)
         std::this_thread::sleep_for(5ms);
-    EXPECT_EQ(netStop.load(), 0);
+    EXPECT_TRUE(finished->load());
+    std::this_thread::sleep_for(20ms);  // past its last store
 }
 
 TEST_F(ShutdownFixture, ThreadsNeverStartedCostNoWait)

@@ -225,9 +225,8 @@ TEST_F(WindowFixture, ExitThenCloseShutsDownOnce)
     EXPECT_FALSE(w.lastShutdown().abandonedAny());
     EXPECT_FALSE(w.station().gps().portOpen());
     w.close();
+    EXPECT_FALSE(w.lastShutdown().abandonedAny());  // both threads answered their own flags
     form.reset();  // FormDestroy
-    EXPECT_EQ(gpsThreadStop.load(), 0);
-    EXPECT_EQ(netThreadStop.load(), 0);
 }
 
 TEST_F(WindowFixture, NetworkThreadThatNeverAnswersIsAbandoned)
@@ -237,10 +236,12 @@ TEST_F(WindowFixture, NetworkThreadThatNeverAnswersIsAbandoned)
     TRxForm& w = createWindow(environment(), env);
     auto hang = std::make_shared<std::atomic<bool>>(true);
     auto entered = std::make_shared<std::atomic<bool>>(false);
-    w.hooks().workerJobs.networkWork = [hang, entered] {
+    auto finished = std::make_shared<std::atomic<bool>>(false);
+    w.hooks().workerJobs.networkWork = [hang, entered, finished] {
         entered->store(true);
         while (hang->load())
             std::this_thread::sleep_for(2ms);
+        finished->store(true);
     };
     showAndActivate();
     ASSERT_TRUE(pumpUntil([&] { return entered->load(); }));
@@ -251,10 +252,11 @@ TEST_F(WindowFixture, NetworkThreadThatNeverAnswersIsAbandoned)
     EXPECT_EQ(w.lastShutdown().iterationsSpent, 10);
     form.reset();  // the window goes although the thread still runs
 
-    hang->store(false);  // let it end before the next test uses the flag
-    for (int i = 0; i < 500 && netThreadStop.load() != 0; ++i)
+    hang->store(false);  // it ends on its own share of the stop flag
+    for (int i = 0; i < 500 && !finished->load(); ++i)
         std::this_thread::sleep_for(2ms);
-    EXPECT_EQ(netThreadStop.load(), 0);
+    EXPECT_TRUE(finished->load());
+    std::this_thread::sleep_for(20ms);  // past its last store
 }
 
 TEST_F(WindowFixture, KeysAndHelpGoThroughTheWindow)

@@ -72,17 +72,17 @@ protected:
     }
     void TearDown() override { stopThread(); }
 
-    void startThread() { thread.start(stop, [this] { gps.threadTurn(); }, kGpsThreadPeriod); }
+    void startThread() { thread.start([this] { gps.threadTurn(); }, kGpsThreadPeriod); }
     // The stop handshake of the station: 1 asks, the thread answers 0.
     bool stopThread()
     {
         if (!thread.started())
             return true;
-        stop.store(1);
+        thread.requestStop();
         const auto limit = Clock::now() + 10s;
-        while (stop.load() != 0 && Clock::now() < limit)
+        while (!thread.answered() && Clock::now() < limit)
             std::this_thread::sleep_for(5ms);
-        if (stop.load() != 0) {
+        if (!thread.answered()) {
             thread.abandon();
             return false;
         }
@@ -111,7 +111,6 @@ protected:
     BoxRecorder boxes;
     Poster poster;
     GpsService gps{settings, boxes, &poster};
-    std::atomic<int> stop{0};
     WorkerThread thread;
     int seen = 0;
     GpsFix ownFix{};
