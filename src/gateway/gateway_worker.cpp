@@ -42,6 +42,12 @@ void GatewayWorker::requestStop()
     changed_.notify_one();
 }
 
+bool GatewayWorker::stopRequested() const
+{
+    std::lock_guard lock(mutex_);
+    return stop_;
+}
+
 bool GatewayWorker::finish(std::chrono::steady_clock::time_point deadline)
 {
     if (!thread_.joinable())

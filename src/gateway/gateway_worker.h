@@ -28,6 +28,8 @@ public:
     // Any thread.
     void wake();
     void requestStop();
+    // Any thread: a stop has been asked for (a turn may cut its work short).
+    bool stopRequested() const;
     // The thread has ended (or was never started).
     bool stopped() const { return !thread_.joinable() || ended_.load(); }
     // Asks the thread to stop; true when it ended by `deadline` and was
@@ -38,7 +40,7 @@ private:
     void run(Turn turn);
 
     std::thread thread_;
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     std::condition_variable changed_;
     bool stop_ = false;
     bool woken_ = false;

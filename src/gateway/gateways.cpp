@@ -130,8 +130,10 @@ int Gateways::gateCustomPacket(const MessageRecord& record)
 void Gateways::startWorkers()
 {
     aprsWorker_.start([this] { return aprsGate_.turn(); });
-    for (std::size_t n = 0; n < traccarGates_.size(); ++n)
+    for (std::size_t n = 0; n < traccarGates_.size(); ++n) {
+        traccarGates_[n].setStopCheck([this, n] { return traccarWorkers_[n].stopRequested(); });
         traccarWorkers_[n].start([this, n] { return traccarGates_[n].turn(); });
+    }
 }
 
 GatewayLeftovers Gateways::stopWorkers(std::chrono::steady_clock::time_point deadline, bool networkThreadEnded)

@@ -92,7 +92,7 @@ int TraccarReporter::reportToTraccar(const Settings& settings, const MessageReco
 
 TraccarDelivery sendTraccarQuery(const TraccarServer& server, const std::string& query, int sender, SockWork& sock,
                                  const NetLineSink& sink, const ExchangeTiming& timing,
-                                 const AttemptListener& attempts)
+                                 const AttemptListener& attempts, const std::function<bool()>& stopping)
 {
     char tag[32];
     std::snprintf(tag, sizeof tag, "Traccar crvg%05u", static_cast<unsigned>(sender));
@@ -105,6 +105,8 @@ TraccarDelivery sendTraccarQuery(const TraccarServer& server, const std::string&
             attempts({"traccar", server.host + ":" + port, result.ok,
                       result.answered() ? std::optional<int>(result.code) : std::nullopt, result.line, query, sender});
         std::this_thread::sleep_for(timing.pause);
+        if (!result.ok && stopping && stopping())
+            break;
     }
     if (!result.ok) {
         // No answer, or 5xx from a proxy in front of it: the server may only

@@ -3,6 +3,7 @@
 // GET whose query carries device id, fix time and position. The main thread
 // builds and queues the query; the network thread sends each queued query to
 // every enabled server, with one retry each.
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -63,9 +64,12 @@ enum class TraccarDelivery {
 
 // Gateway worker: one query to one server, with one retry; each attempt also
 // goes to `attempts`.
+// stopping: when it holds after a failed attempt, the retry is left out
+// (shutdown; the report stays kept and is said lost with the rest).
 TraccarDelivery sendTraccarQuery(const TraccarServer& server, const std::string& query, int sender, SockWork& sock,
                                  const NetLineSink& sink, const ExchangeTiming& timing = {},
-                                 const AttemptListener& attempts = {});
+                                 const AttemptListener& attempts = {},
+                                 const std::function<bool()>& stopping = {});
 
 // Takes the oldest query off the queue and sends it to each enabled server
 // (of the settings now). Returns how many servers took it; 0 also when the

@@ -105,7 +105,7 @@ std::chrono::milliseconds TraccarGate::turn()
             attempts_(attempt);
     };
     const TraccarDelivery delivery =
-        sendTraccarQuery(server, report.query, report.sender, sock_, sink_, timing_, counting);
+        sendTraccarQuery(server, report.query, report.sender, sock_, sink_, timing_, counting, stopping_);
     switch (delivery) {
     case TraccarDelivery::Delivered:
         ++tally_.delivered;

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 
@@ -32,6 +33,8 @@ public:
                 ExchangeTiming timing = {}, TraccarGatePacing pacing = {});
 
     void setAttemptListener(AttemptListener listener) { attempts_ = std::move(listener); }
+    // Before the worker starts: whether its stop was asked for.
+    void setStopCheck(std::function<bool()> stopping) { stopping_ = std::move(stopping); }
 
     // Any thread: a query for this server. Beyond keptMax the oldest is
     // dropped with a line.
@@ -65,6 +68,7 @@ private:
     ExchangeTiming timing_;
     TraccarGatePacing pacing_;
     AttemptListener attempts_;
+    std::function<bool()> stopping_;
     SockWork sock_;
 
     mutable std::mutex mutex_;

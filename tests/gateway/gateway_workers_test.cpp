@@ -213,6 +213,24 @@ TEST(GatewayWorkers, KeptReportsAreBoundedTheOldestLostWithALine)
     EXPECT_EQ(rig.linesWith("3 Traccar reports for server 1 lost (not sent before shutdown)").size(), 1u);
 }
 
+TEST(GatewayWorkers, StopLeavesOutTheRetryOfAHungTraccarServer)
+{
+    LoopbackServer aprsServer({answer(kOk)});
+    LoopbackServer hung({{Behaviour::Silent, ""}});
+    ASSERT_TRUE(aprsServer.ok() && hung.ok());
+    GatewayRig rig(aprsServer.portText());
+    rig.traccar(0, hung.port());
+    rig.start();
+    rig.report("?id=crvg00001", 1);
+    ASSERT_TRUE(rig.waitFor([&] { return hung.connections() == 1; }));
+    rig.stopNetwork();
+    const GatewayLeftovers left = rig.gateways->stopWorkers(std::chrono::steady_clock::now() + 10s);
+    EXPECT_TRUE(left.workersEnded);
+    EXPECT_EQ(hung.connections(), 1);  // the exchange ran to its end; no second attempt
+    EXPECT_EQ(left.traccarReports, 1);
+    EXPECT_EQ(rig.linesWith("1 Traccar reports for server 1 lost (not sent before shutdown)").size(), 1u);
+}
+
 TEST(GatewayWorkers, TraccarAnswerOfFourHundredDropsOnlyThatReport)
 {
     LoopbackServer server({answer("HTTP/1.0 400 Bad Request\r\n\r\n"), answer("HTTP/1.0 400 Bad Request\r\n\r\n"),
