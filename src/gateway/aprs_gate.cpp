@@ -93,12 +93,7 @@ std::chrono::milliseconds AprsGate::turn()
 void AprsGate::submit(const std::string& packet, int station, Clock::time_point now)
 {
     const GatewaySettings settings = settings_.get();
-    const AttemptListener counting = [this](const GatewayAttempt& attempt) {
-        tally_.noteAttempt(attempt);
-        if (attempts_)
-            attempts_(attempt);
-    };
-    const AprsRound round = submitAprsPacket(packet, station, sock_, settings, sink_, timing_, counting);
+    const AprsRound round = submitAprsPacket(packet, station, sock_, settings, sink_, timing_, counted_);
     switch (round) {
     case AprsRound::Submitted:
         ++tally_.delivered;

@@ -59,6 +59,7 @@ private:
     ExchangeTiming timing_;
     AprsGatePacing pacing_;
     AttemptListener attempts_;
+    const AttemptListener counted_ = countingInto(tally_, attempts_);  // every attempt, counted
     SockWork sock_;
     std::atomic<bool> busy_{false};
 

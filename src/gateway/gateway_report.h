@@ -67,6 +67,17 @@ private:
     std::string lastError_;
 };
 
+// Counts each attempt into `tally`, then hands it on to `next` (read at
+// every call, so it may be set later); both must outlive the listener.
+inline AttemptListener countingInto(GatewayTally& tally, const AttemptListener& next)
+{
+    return [&tally, &next](const GatewayAttempt& attempt) {
+        tally.noteAttempt(attempt);
+        if (next)
+            next(attempt);
+    };
+}
+
 struct GatewayCounts {
     GatewayTally aprs;
     std::array<GatewayTally, 2> traccar;

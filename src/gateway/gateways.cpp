@@ -1,6 +1,5 @@
 #include "gateway/gateways.h"
 
-#include <cstdio>
 
 #include "config/settings.h"
 #include "gateway/aprs_client.h"
@@ -65,9 +64,7 @@ int Gateways::queued(int result, int sender)
         aprsWorker_.wake();
     } else if (result == kAprsQueueFull && aprs_.full()) {
         ++counts_.aprs.lost;
-        char tag[16];
-        std::snprintf(tag, sizeof tag, "CRVG%05u", static_cast<unsigned>(sender));
-        say(std::string("\r\n>>> ") + tag + " - APRS packet lost (queue full: " +
+        say("\r\n>>> " + aprsStationTag(sender) + " - APRS packet lost (queue full: " +
             std::to_string(AprsQueue::kMaxWaiting) + " packets wait)\r\n");
     }
     return result;
@@ -76,7 +73,7 @@ int Gateways::queued(int result, int sender)
 // Both gateways refuse such a position; the line is said once per message.
 void Gateways::noteUnsafePosition(const MessageRecord& record)
 {
-    if (!record.position || !traccarPositionUnsafe(*record.position))
+    if (!record.position)
         return;
     const Msg_header& header = record.received.header;
     const std::uint64_t key = (static_cast<std::uint64_t>(header.sender) << 40) ^
@@ -84,9 +81,7 @@ void Gateways::noteUnsafePosition(const MessageRecord& record)
     if (key == lastUnsafeKey_)
         return;
     lastUnsafeKey_ = key;
-    char tag[16];
-    std::snprintf(tag, sizeof tag, "CRVG%05u", static_cast<unsigned>(header.sender));
-    say(std::string("\r\n>>> ") + tag + " - position not gated: latitude or longitude off the globe\r\n");
+    say("\r\n>>> " + aprsStationTag(header.sender) + " - position not gated: latitude or longitude off the globe\r\n");
 }
 
 int Gateways::markBeacon(const MessageRecord& record)
@@ -101,9 +96,7 @@ int Gateways::reportToTraccar(const MessageRecord& record)
         noteUnsafePosition(record);
     } else if (result == kTraccarQueueFull) {
         ++counts_.traccar[0].lost;
-        char tag[32];
-        std::snprintf(tag, sizeof tag, "Traccar crvg%05u", static_cast<unsigned>(record.received.header.sender));
-        say(std::string("\r\n>>> ") + tag + " - Traccar report lost (queue full: " +
+        say("\r\n>>> " + traccarSenderTag(record.received.header.sender) + " - Traccar report lost (queue full: " +
             std::to_string(TraccarQueue::kMaxWaiting) + " reports wait)\r\n");
     }
     return result;

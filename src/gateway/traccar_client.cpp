@@ -90,12 +90,18 @@ int TraccarReporter::reportToTraccar(const Settings& settings, const MessageReco
     return 0;
 }
 
+std::string traccarSenderTag(int sender)
+{
+    char tag[32];
+    std::snprintf(tag, sizeof tag, "Traccar crvg%05u", static_cast<unsigned>(sender));
+    return tag;
+}
+
 TraccarDelivery sendTraccarQuery(const TraccarServer& server, const std::string& query, int sender, SockWork& sock,
                                  const NetLineSink& sink, const ExchangeTiming& timing,
                                  const AttemptListener& attempts, const std::function<bool()>& stopping)
 {
-    char tag[32];
-    std::snprintf(tag, sizeof tag, "Traccar crvg%05u", static_cast<unsigned>(sender));
+    const std::string tag = traccarSenderTag(sender);
     const std::string port = std::to_string(server.port);
     const std::string request = getRequest(server, port, query);
     AttemptResult result;

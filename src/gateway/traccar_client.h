@@ -56,6 +56,10 @@ private:
     int demoReports_ = 0;
 };
 
+// The sender tag of the Traccar receive-window lines: "Traccar crvg%05u"
+// (crvg also for demonstration senders).
+std::string traccarSenderTag(int sender);
+
 enum class TraccarDelivery {
     Delivered,
     Rejected,     // answered twice, neither 2xx nor 5xx: it will not take it later either

@@ -1,23 +1,11 @@
 #include "gateway/traccar_gate.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <utility>
 
 #include "gateway/traccar_client.h"
 
 namespace veltrin {
-
-namespace {
-
-std::string senderTag(int sender)
-{
-    char tag[32];
-    std::snprintf(tag, sizeof tag, "Traccar crvg%05u", static_cast<unsigned>(sender));
-    return tag;
-}
-
-}  // namespace
 
 TraccarGate::TraccarGate(int server, const GatewaySettingsSnapshot& settings, NetLineSink sink, GatewayTally& tally,
                          ExchangeTiming timing, TraccarGatePacing pacing)
@@ -58,7 +46,7 @@ void TraccarGate::add(const std::string& query, int sender)
     }
     if (dropped.sender >= 0) {
         ++tally_.lost;
-        const std::string line = "\r\n>>> " + senderTag(dropped.sender) + " - Traccar report lost (server " +
+        const std::string line = "\r\n>>> " + traccarSenderTag(dropped.sender) + " - Traccar report lost (server " +
                                  std::to_string(server_ + 1) + " unreachable, " + std::to_string(pacing_.keptMax) +
                                  " newer reports kept): " + dropped.query + "\r\n";
         tally_.noteError(line);
@@ -99,13 +87,8 @@ std::chrono::milliseconds TraccarGate::turn()
         sending_ = true;
     }
 
-    const AttemptListener counting = [this](const GatewayAttempt& attempt) {
-        tally_.noteAttempt(attempt);
-        if (attempts_)
-            attempts_(attempt);
-    };
     const TraccarDelivery delivery =
-        sendTraccarQuery(server, report.query, report.sender, sock_, sink_, timing_, counting, stopping_);
+        sendTraccarQuery(server, report.query, report.sender, sock_, sink_, timing_, counted_, stopping_);
     switch (delivery) {
     case TraccarDelivery::Delivered:
         ++tally_.delivered;
@@ -119,7 +102,7 @@ std::chrono::milliseconds TraccarGate::turn()
     case TraccarDelivery::Rejected: {
         ++tally_.lost;
         removeIfFront(report.id);
-        const std::string line = "\r\n>>> " + senderTag(report.sender) + " - Traccar report lost (server " +
+        const std::string line = "\r\n>>> " + traccarSenderTag(report.sender) + " - Traccar report lost (server " +
                                  std::to_string(server_ + 1) + " refused it): " + report.query + "\r\n";
         tally_.noteError(line);
         say(line);

@@ -68,6 +68,7 @@ private:
     ExchangeTiming timing_;
     TraccarGatePacing pacing_;
     AttemptListener attempts_;
+    const AttemptListener counted_ = countingInto(tally_, attempts_);  // every attempt, counted
     std::function<bool()> stopping_;
     SockWork sock_;
 
