@@ -20,22 +20,9 @@
 #include <thread>
 #include <vector>
 
-namespace veltrin::test {
+#include "../outlets/free_port.h"
 
-// A UDP port on 127.0.0.1 that was free a moment ago (for a station that
-// should listen where nothing is sent).
-inline int freeLoopbackUdpPort()
-{
-    const int sock = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    ::bind(sock, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::getsockname(sock, reinterpret_cast<sockaddr*>(&a), &len);
-    ::close(sock);
-    return ntohs(a.sin_port);
-}
+namespace veltrin::test {
 
 // A listening TCP socket on address:port (0: any free port); -1 when the
 // address or port cannot be had. boundPort is the port it got.
@@ -239,19 +226,8 @@ private:
     std::vector<std::string> requests_;
 };
 
-// A loopback port on which nothing listens: bound, then let go.
-inline std::uint16_t refusedPort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t length = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length);
-    ::close(fd);
-    return ntohs(a.sin_port);
-}
+// A loopback TCP port on which nothing listens: a connection is refused.
+inline std::uint16_t refusedPort() { return static_cast<std::uint16_t>(freePort()); }
 
 // Collects the receive-window lines.
 struct LineLog {

@@ -1,6 +1,7 @@
 #pragma once
-// A free TCP port for a server a test or benchmark starts (no GoogleTest
-// here, so benchmarks can use it too).
+// Free ports on 127.0.0.1 for the servers and sources a test or benchmark
+// starts (no GoogleTest here, so benchmarks can use it too): each was bound
+// a moment ago, then let go, so nothing listens on it now.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -8,10 +9,10 @@
 
 namespace veltrin::test {
 
-// A TCP port on 127.0.0.1 that was free a moment ago.
-inline int freePort()
+// type: SOCK_STREAM or SOCK_DGRAM.
+inline int freeLoopbackPort(int type)
 {
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    const int s = ::socket(AF_INET, type, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -21,5 +22,11 @@ inline int freePort()
     ::close(s);
     return ntohs(a.sin_port);
 }
+
+// A TCP port.
+inline int freePort() { return freeLoopbackPort(SOCK_STREAM); }
+
+// A UDP port (for a station that should listen where nothing is sent).
+inline int freeLoopbackUdpPort() { return freeLoopbackPort(SOCK_DGRAM); }
 
 }  // namespace veltrin::test
