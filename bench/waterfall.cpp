@@ -6,7 +6,7 @@
 #include <random>
 
 #include "audio/receive_chain.h"
-#include "display/spectrum_display.h"
+#include "display/spectrum_view.h"
 
 namespace {
 

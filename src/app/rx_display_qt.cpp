@@ -8,7 +8,7 @@
 #include "display/lamp_images_qt.h"
 #include "display/lamps.h"
 #include "display/scale_widget.h"
-#include "display/spectrum_display.h"
+#include "display/spectrum_view.h"
 #include "display/waterfall_widget.h"
 
 namespace veltrin {

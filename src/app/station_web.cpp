@@ -7,7 +7,7 @@
 #include "app/audio_input.h"
 #include "app/station.h"
 #include "config/version.h"
-#include "display/spectrum_display.h"
+#include "display/spectrum_view.h"
 #include "messages/data_folders.h"
 #include "outlets/station_events.h"
 #include "platform/clock.h"

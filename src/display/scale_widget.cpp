@@ -2,7 +2,7 @@
 
 #include <QPainter>
 
-#include "display/spectrum_display.h"
+#include "display/spectrum_view.h"
 
 namespace veltrin {
 

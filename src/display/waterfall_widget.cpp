@@ -4,7 +4,7 @@
 #include <QPainter>
 #include <algorithm>
 
-#include "display/spectrum_display.h"
+#include "display/spectrum_view.h"
 
 namespace veltrin {
 

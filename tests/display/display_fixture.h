@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "audio/receive_chain.h"
-#include "display/spectrum_display.h"
+#include "display/spectrum_view.h"
 #include "modem/decoder_shared.h"
 
 namespace veltrin::testing {

@@ -1,4 +1,4 @@
-#include "display/spectrum_display.h"
+#include "display/spectrum_view.h"
 
 #include <algorithm>
 
