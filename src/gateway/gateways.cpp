@@ -1,6 +1,5 @@
 #include "gateway/gateways.h"
 
-
 #include "config/settings.h"
 #include "gateway/aprs_client.h"
 #include "messages/message_record.h"
