@@ -67,6 +67,7 @@ ShutdownOutcome shutDown(AppState& state, const ShutdownThreads& threads, const 
         // Their last lines (what was left unsent) reach the receive window.
         run(steps.processPendingMessages);
     }
+    run(steps.closeOutlets);
 
     run(steps.closeKeyingPort);
     run(steps.closeGpsPort);

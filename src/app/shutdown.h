@@ -30,6 +30,9 @@ struct ShutdownSteps {
     // Stops the gateway workers by the deadline (what is left of the budget);
     // true when they ended. The flag says whether the network thread ended.
     std::function<bool(std::chrono::steady_clock::time_point, bool)> stopGateways;
+    // After the gateways, so that their last attempts and the last messages
+    // still reach the event stream.
+    std::function<void()> closeOutlets;
     std::function<void()> closeRawLog;
 };
 

@@ -330,7 +330,6 @@ ShutdownOutcome Station::shutDown()
 {
     if (state_.shuttingDown || !objects_)
         return ShutdownOutcome{};
-    outlets_->stop();
     web_->stop();
     ShutdownSteps steps;
     steps.disableTimer = [this] { ports_.stopTimer(); };
@@ -342,6 +341,7 @@ ShutdownOutcome Station::shutDown()
         gatewayLeftovers_ = gateways_->stopWorkers(deadline, networkEnded);
         return gatewayLeftovers_.workersEnded;
     };
+    steps.closeOutlets = [this] { outlets_->stop(); };
     steps.closeRawLog = [this] { receiveLog_->closeRawLog(); };
     ShutdownThreads threads{workers_.gps(), workers_.network()};
     lastShutdown_ = veltrin::shutDown(state_, threads, steps, env_.shutdownBudget);

@@ -26,6 +26,7 @@ struct ShutdownFixture : ::testing::Test {
         steps.closeCapture = [this] { order.push_back("capture"); };
         steps.closeKeyingPort = [this] { order.push_back("keying"); };
         steps.closeGpsPort = [this] { order.push_back("gpsPort"); };
+        steps.closeOutlets = [this] { order.push_back("outlets"); };
         steps.closeRawLog = [this] { order.push_back("rawLog"); };
         return steps;
     }
@@ -52,7 +53,7 @@ TEST_F(ShutdownFixture, StopsAnsweringThreadsAndRunsStepsInOrderOnce)
     EXPECT_FALSE(net.started());
     EXPECT_GE(gpsRounds.load(), 1);
     EXPECT_GE(netRounds.load(), 1);
-    EXPECT_EQ(order, (std::vector<std::string>{"timer", "capture", "keying", "gpsPort", "rawLog"}));
+    EXPECT_EQ(order, (std::vector<std::string>{"timer", "capture", "outlets", "keying", "gpsPort", "rawLog"}));
     // Both threads answer within one of their sleep steps, not a whole period.
     EXPECT_LT(took, 2s);
     std::printf("shutdown with two answering threads took %lld ms\n",
