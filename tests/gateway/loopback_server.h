@@ -116,8 +116,10 @@ private:
                 requests_.emplace_back();
             }
             const Reply reply = script_.empty() ? Reply{} : script_[std::min<std::size_t>(index, script_.size() - 1)];
-            handlers_.emplace_back([this, fd, index, reply] { serve(fd, index, reply); });
+            // Counted before the handler can answer: a client that has its
+            // answer must find its connection counted.
             accepted_.store(index + 1);
+            handlers_.emplace_back([this, fd, index, reply] { serve(fd, index, reply); });
         }
     }
 
