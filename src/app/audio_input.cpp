@@ -122,7 +122,7 @@ void AudioInput::playRecording()
     state.fastDecoding = station_.environment().fastAudio;
     FileDecodeHooks hooks;
     hooks.boxes = &station_.ports();
-    hooks.processPendingMessages = [this] { station_.ports().processPendingMessages(); };
+    hooks.processPendingMessages = [this] { station_.ports().observer().processPendingMessages(); };
     hooks.blockPeriod = kFileBlockPeriodRealTime;
     const FileDecodeResult result = decodeWaveFile(recording_, *station_.objects().waveRead,
                                                    station_.sampleChain(), state, hooks);

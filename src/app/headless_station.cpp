@@ -112,9 +112,11 @@ const char kUsage[] =
     "With NOTIFY_SOCKET set (systemd, Type=notify) the station sends READY=1,\n"
     "WATCHDOG=1 at half of WatchdogSec and a STATUS= line.\n";
 
-// The station's ports on the standard streams.
-class HeadlessFace : public StatusPanels, public MessageBoxes {
+// The station's ports and observer on the standard streams.
+class HeadlessFace : public StatusPanels, public MessageBoxes, public StationObserver {
 public:
+    explicit HeadlessFace(EventLoop& loop) : loop_(loop) {}
+
     void setPanelText(int index, const std::string& text) override
     {
         if (index < 0 || index >= static_cast<int>(panels_.size()))
@@ -132,7 +134,7 @@ public:
     // The window wraps its text; on a terminal or in a log each message
     // ends its line where the decoder says it ended (a body that holds the
     // text "{end}" must not forge a line).
-    void rxTextChanged(const RxTextChange& change)
+    void rxTextChanged(const RxTextChange& change) override
     {
         const std::string utf8 = change.messageEnded ? std::string("\n") : cp1251ToUtf8(change.appended);
         std::fwrite(utf8.data(), 1, utf8.size(), stdout);
@@ -142,7 +144,7 @@ public:
     // A fix changes its line every second; a log for weeks of running gets a
     // line when the kind of status changes (the text without its figures)
     // and otherwise at most once a minute.
-    void gpsTextChanged(const std::string& text)
+    void gpsTextChanged(const std::string& text) override
     {
         using Clock = std::chrono::steady_clock;
         if (text.empty() || text == lastGps_)
@@ -156,9 +158,12 @@ public:
         std::fprintf(stderr, "gps: %s\n", cp1251ToUtf8(text).c_str());
     }
 
+    void processPendingMessages() override { loop_.processPending(); }
+
 private:
     static constexpr std::chrono::seconds kGpsRepeat{60};
 
+    EventLoop& loop_;
     std::string lastGps_;
     std::chrono::steady_clock::time_point lastGpsShown_{};
     std::array<std::string, 12> panels_;
@@ -371,22 +376,20 @@ int runHeadless(const HeadlessOptions& options)
         setClockSource([start, &chain] { return start + static_cast<std::time_t>(chain.audioSeconds()); });
     }
 
-    HeadlessFace face;
+    HeadlessFace face(loop);
     StationPorts ports;
     ports.panels = &face;
     ports.boxes = &face;
     ports.poster = &loop;
     ports.timer = &loop;
-    ports.rxTextChanged = [&face](const RxTextChange& change) { face.rxTextChanged(change); };
-    ports.gpsTextChanged = [&face](const std::string& text) { face.gpsTextChanged(text); };
-    ports.processPendingMessages = [&loop] { loop.processPending(); };
+    ports.observer = &face;
     station->attach(ports);
 
     int status = 0;
     auto endRun = [&](int exitStatus) {
         if (status == 0)
             status = exitStatus;
-        station->shutDown();
+        station->stop();
         loop.quit();
     };
     loop.onMessage([&](unsigned message, WParam wParam) { station->dispatchWindowMessage(message, wParam); });
@@ -400,9 +403,7 @@ int runHeadless(const HeadlessOptions& options)
             endRun(0);
     });
 
-    station->FormCreate();
-    station->FormShow();
-    station->FormActivate();
+    station->start();
     // An input that could not be opened was shown already; a live source
     // that fails while running (a sound card too) is reported when its
     // audio has ended.
@@ -432,7 +433,7 @@ int runHeadless(const HeadlessOptions& options)
     if (!loop.quitting())
         loop.run();
 
-    station->shutDown();
+    station->stop();
     const GatewayLeftovers& left = station->gatewayLeftovers();
     if (left.total() > 0 || !left.workersEnded)
         std::fprintf(stderr, "veltrin: gateways: %d APRS packets and %d Traccar reports left unsent%s\n",

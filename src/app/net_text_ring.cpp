@@ -54,10 +54,4 @@ bool NetTextRing::readSlot(WParam wParam, std::string& text, bool* overwritten) 
     return true;
 }
 
-NetTextRing& netTextRing()
-{
-    static NetTextRing ring;
-    return ring;
-}
-
 }  // namespace veltrin

@@ -8,10 +8,11 @@
 //
 // Several writers (the gateway workers, and the main thread for the lines of
 // the builders) take turns under a lock; the one reader (the main thread)
-// takes none. Each slot carries a stamp published with release ordering after its text is
-// complete; the reader checks the stamp before and after copying, so a slot
-// overwritten while it is being read (the writer lapped the reader by 16
-// lines) is noticed instead of showing a mixture of two lines.
+// takes none. Each slot carries a stamp published with release ordering
+// after its text is complete; the reader checks the stamp before and after
+// copying, so a slot overwritten while it is being read (the writers lapped
+// the reader by 256 lines) is noticed instead of showing a mixture of two
+// lines.
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -46,8 +47,5 @@ private:
     std::mutex writers_;
     std::uint32_t next_ = 0;  // under writers_
 };
-
-// The process-wide ring.
-NetTextRing& netTextRing();
 
 }  // namespace veltrin

@@ -6,8 +6,7 @@
 namespace veltrin {
 
 ProcessObjects::ProcessObjects(ReceiveChainOptions& options, AppState& state)
-    : texts(&interfaceTexts()),
-      waveRead(std::make_unique<TWaveRead>()),
+    : waveRead(std::make_unique<TWaveRead>()),
       waveWrite(std::make_unique<TWaveWrite>()),
       receive(options, state)
 {

@@ -19,7 +19,7 @@ struct ProcessObjects {
     ProcessObjects& operator=(const ProcessObjects&) = delete;
 
     // Members are destroyed in the reverse order of their declaration.
-    InterfaceTexts* texts;  // the defaults, process-wide (interfaceTexts())
+    InterfaceTexts texts;  // the built-in texts until the interface-texts file replaces some
     std::unique_ptr<TWaveRead> waveRead;
     std::unique_ptr<TWaveWrite> waveWrite;
     // The four decoders, the FIFO, the resampler and the decimator stages.

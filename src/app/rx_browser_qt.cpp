@@ -24,6 +24,7 @@ void TRxForm::connectBrowser()
     ports.panels = statusBar_;
     ports.boxes = boxes_;
     ports.shell = shell_;
+    ports.texts = &station_.objects().texts;
     ports.copyText = [](const std::string& text) { QGuiApplication::clipboard()->setText(toQt(text)); };
     ports.logNode = [this] { return station_.receiveLog().logNode(); };
     ports.today = [this] { return dayFolderName(currentCalendarTime(settings_.useUtc != 0)); };
@@ -41,16 +42,12 @@ void TRxForm::connectBrowser()
 
     station_.dispatcher().setBrowserPort(browser_.get());
     station_.receiveLog().setBrowserPort(browser_.get());
-    hooks_.buildMessageTree = [this] { browser_->buildMessageTree(); };
-    hooks_.selectTodaysMessages = [this] { browser_->selectTodaysMessages(); };
 }
 
 void TRxForm::disconnectBrowser()
 {
     station_.dispatcher().setBrowserPort(nullptr);
     station_.receiveLog().setBrowserPort(nullptr);
-    hooks_.buildMessageTree = {};
-    hooks_.selectTodaysMessages = {};
     static_cast<MessageTreeWidget*>(LeftTree)->attach(nullptr);
     static_cast<MessageListWidget*>(StringGrid1)->attach(nullptr, nullptr);
 }

@@ -28,16 +28,6 @@ RxDisplay::RxDisplay(TRxForm& form) : form_(form)
     form.FFTBox->setMouseHandlers(nullptr, down, move);
     form.ScaleImage->setMouseHandlers(form.FFTBox, down, move);
 
-    StationHooks& hooks = station.hooks();
-    hooks.buildPalette = [&core] { core.BuildPalette(); };
-    hooks.tuneTo = [&core](int hz) {
-        core.TuneTo(hz);
-        // Until the first spectrum arrives the scale already shows the tuning.
-        if (core.linesDrawn() == 0)
-            core.DrawScale();
-    };
-    hooks.stepTune = [&core](int step) { core.StepTune(step); };
-    hooks.onSpectrumReady = [&core] { core.OnSpectrumReady(); };
     station.sampleChain().setLampUpdater([&core] { core.UpdateLamps(); });
 
     // The pictures the lamps have before the first update.
@@ -48,17 +38,18 @@ RxDisplay::RxDisplay(TRxForm& form) : form_(form)
 
 RxDisplay::~RxDisplay()
 {
-    Station& station = form_.station();
-    StationHooks& hooks = station.hooks();
-    hooks.buildPalette = {};
-    hooks.tuneTo = {};
-    hooks.stepTune = {};
-    hooks.onSpectrumReady = {};
-    station.sampleChain().setLampUpdater({});
+    form_.station().sampleChain().setLampUpdater({});
     form_.FFTBox->setDisplay(nullptr);
     form_.FFTBox->setMouseHandlers(nullptr, {}, {});
     form_.ScaleImage->setDisplay(nullptr);
     form_.ScaleImage->setMouseHandlers(nullptr, {}, {});
+}
+
+void RxDisplay::tuneTo(int hz)
+{
+    core_->TuneTo(hz);
+    if (core_->linesDrawn() == 0)
+        core_->DrawScale();
 }
 
 int RxDisplay::waterfallWidth() const { return form_.FFTBox->width(); }

@@ -1,9 +1,9 @@
 #pragma once
 // The window's side of the spectrum display: puts the Qt-free
 // SpectrumDisplay behind FFTBox, ScaleImage, the lamps, the "Frequency"
-// menu and status panels 1 and 2, and wires it into the station's hooks
-// (TuneTo, StepTune, WM_SPECTRUM_READY, BuildPalette) and the sample
-// chain's lamp update.
+// menu and status panels 1 and 2, and wires it into the sample chain's lamp
+// update. The window's observer hands it the station's tuning, palette and
+// spectra.
 #include <memory>
 
 #include "display/display_port.h"
@@ -21,6 +21,8 @@ public:
     RxDisplay& operator=(const RxDisplay&) = delete;
 
     SpectrumDisplay& core() { return *core_; }
+    // Until the first spectrum arrives the scale already shows the tuning.
+    void tuneTo(int hz);
 
     // DisplayPort
     int waterfallWidth() const override;

@@ -28,7 +28,6 @@ TRxForm::TRxForm(Station& station, RxFormEnvironment environment, QWidget* paren
     : QMainWindow(parent),
       station_(station),
       env_(std::move(environment)),
-      hooks_(station.hooks()),
       settings_(station.settings()),
       state_(station.state()),
       donationAddress_(kDonationPage),
@@ -62,15 +61,6 @@ TRxForm::TRxForm(Station& station, RxFormEnvironment environment, QWidget* paren
         }
     });
 
-    hooks_ = env_.hooks;
-    // The window applies what the settings say of its menus, geometry and
-    // font as soon as the first activation has loaded them.
-    hooks_.settingsLoaded = [this] {
-        SetZoom(settings_.zoom);
-        SetWaterfallGain(settings_.waterfallGain);
-        applyWindowSettings();
-    };
-    hooks_.setZoom = [this](int zoom) { SetZoom(zoom); };
     connectBrowser();
     StationPorts ports;
     ports.panels = statusBar_;
@@ -78,13 +68,7 @@ TRxForm::TRxForm(Station& station, RxFormEnvironment environment, QWidget* paren
     ports.poster = poster_.get();
     ports.levelMeter = PeekValProgressBar;
     ports.timer = this;
-    ports.rxTextChanged = [this](const RxTextChange& change) { RxMemo->applyChange(change); };
-    ports.gpsTextChanged = [this](const std::string& text) {
-        const QString shown = toQt(text);
-        if (GpsMemo->toPlainText() != shown)
-            GpsMemo->setPlainText(shown);
-    };
-    ports.processPendingMessages = [] { QCoreApplication::processEvents(); };
+    ports.observer = this;
     station_.attach(ports);
     waveMenu_ = std::make_unique<WaveMenu>(*this);
     display_ = std::make_unique<RxDisplay>(*this);
@@ -104,9 +88,6 @@ TRxForm::~TRxForm()
     disconnectBrowser();
     station_.detach();
     station_.gateways().beaconMarks().setRedraw({});
-    hooks_.captureFileChanged = {};
-    hooks_.settingsLoaded = {};
-    hooks_.setZoom = {};
 }
 
 void TRxForm::createDialogs()

@@ -1,12 +1,11 @@
 #pragma once
 // TRxForm: the main window, one face of the station. It builds every
-// control and menu, implements the station's ports with them, and hands the
-// window's events (show, activation, window messages, timer ticks, closing)
-// to the station, which runs the sequences. The work itself lives in the
-// Qt-free core; this class wires it.
+// control and menu, implements the station's ports and observer with them,
+// and hands the window's events (show, activation, window messages, timer
+// ticks, closing) to the station, which runs the sequences. The work itself
+// lives in the Qt-free core; this class wires it.
 #include <QMainWindow>
 #include <QPointer>
-#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -54,10 +53,9 @@ struct RxFormEnvironment {
     MessageBoxes* boxes = nullptr;   // none: Qt message boxes
     Shell* shell = nullptr;          // none: the desktop's handler
     bool quitOnExit = true;          // "Exit" ends the application's event loop
-    StationHooks hooks;              // put into the station before FormCreate runs
 };
 
-class TRxForm : public QMainWindow, private TimerPort {
+class TRxForm : public QMainWindow, private TimerPort, private StationObserver {
     Q_OBJECT
 public:
     explicit TRxForm(Station& station, RxFormEnvironment environment = {}, QWidget* parent = nullptr);
@@ -104,9 +102,6 @@ public:
     Station& station() { return station_; }
     Settings& settings() { return settings_; }
     AppState& state() { return state_; }
-    // Hooks for the steps after FormCreate; FormCreate's own come with the
-    // environment.
-    StationHooks& hooks() { return hooks_; }
     TimerSchedule& timerSchedule() { return station_.timerSchedule(); }
     StatusBarPanels& statusPanels() { return *statusBar_; }
     SampleChain& sampleChain() { return station_.sampleChain(); }
@@ -148,6 +143,20 @@ private:
     void startTimer() override;
     void stopTimer() override;
 
+    // StationObserver: the station's reports onto the controls
+    // (rx_observer_qt.cpp).
+    void settingsLoaded() override;
+    void buildMessageTree() override;
+    void selectTodaysMessages() override;
+    void buildPalette() override;
+    void tuneTo(int hz) override;
+    void setZoom(int zoom) override;
+    void rxTextChanged(const RxTextChange& change) override;
+    void gpsTextChanged(const std::string& text) override;
+    bool spectrumReady() override;
+    void captureFileChanged() override;
+    void processPendingMessages() override;
+
     // The window's own creation steps (the display's bitmaps come with it).
     void applyOnTopAtStart();
     void applyCaptions();
@@ -155,11 +164,9 @@ private:
     void SetZoom(int zoom);
     void SetWaterfallGain(int gain);
     void setDisplayHold(int ticks) { state_.displayHoldTicks = ticks; }
-    void runHook(const std::function<void()>& hook) { if (hook) hook(); }
 
     Station& station_;
     RxFormEnvironment env_;
-    StationHooks& hooks_;
     Settings& settings_;
     AppState& state_;
     bool captionsApplied_ = false;

@@ -14,12 +14,14 @@
 #include <QVBoxLayout>
 
 #include "app/level_meter_widget.h"
+#include "app/rx_display_qt.h"
 #include "app/rx_form.h"
 #include "app/rx_memo_widget.h"
 #include "app/status_bar_widget.h"
 #include "browser/message_list_widget.h"
 #include "browser/message_tree_widget.h"
 #include "display/scale_widget.h"
+#include "display/spectrum_view.h"
 #include "display/waterfall_widget.h"
 #include "gateway/beacon_grid_widget.h"
 
@@ -137,8 +139,8 @@ void TRxForm::buildControls()
         button->setFocusPolicy(Qt::NoFocus);
         const int hz = step.hz;
         connect(button, &QPushButton::clicked, this, [this, hz] {
-            if (hooks_.stepTune)
-                hooks_.stepTune(hz);
+            if (display_)
+                display_->core().StepTune(hz);
         });
         row->addWidget(button);
     }

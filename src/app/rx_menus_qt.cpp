@@ -93,8 +93,7 @@ void TRxForm::buildTuningMenus()
         item->setChecked(hz == settings_.displayCentre);
         centres->addAction(item);
         connect(item, &QAction::triggered, this, [this, hz] {
-            if (hooks_.tuneTo)
-                hooks_.tuneTo(hz);
+            tuneTo(hz);
             state_.fullRedraw = true;
         });
     }

@@ -5,7 +5,6 @@
 
 #include "app/audio_input.h"
 #include "app/command_line.h"
-#include "app/net_text_ring.h"
 #include "app/station_web.h"
 #include "audio/capture_file.h"
 #include "config/interface_texts.h"
@@ -39,17 +38,18 @@ Station::Station(StationEnvironment environment) : env_(std::move(environment))
     objects_ = std::make_unique<ProcessObjects>(settings_, state_);
     decoderShared_ = std::make_unique<DecoderShared>();
     receiveLog_ = std::make_unique<ReceiveLog>(settings_, ports_);
-    receiveLog_->setTextChangedHandler([this](const RxTextChange& change) { ports_.rxTextChanged(change); });
+    receiveLog_->setTextChangedHandler([this](const RxTextChange& change) { ports_.observer().rxTextChanged(change); });
     decoderPresenter_ = std::make_unique<DecoderPresenter>(receiveLog_.get(), &ports_);
     dispatcher_ = std::make_unique<MessageDispatcher>(settings_, ports_, ports_);
-    dispatcher_->setInterfaceTexts(objects_->texts);
+    dispatcher_->setInterfaceTexts(&objects_->texts);
     outlets_ = std::make_unique<StationOutlets>(*this);
     dispatcher_->setRecordListener(outlets_.get());
     web_ = std::make_unique<StationWeb>(*this);
-    // The network thread's result lines go to the receive window through the
+    // The gateway workers' result lines go to the receive window through the
     // text ring.
+    netText_ = std::make_unique<NetTextRing>();
     gateways_ = std::make_unique<Gateways>(
-        settings_, [this](const std::string& line) { netTextRing().postNetLine(line, ports_); }, env_.gatewayOptions);
+        settings_, [this](const std::string& line) { netText_->postNetLine(line, ports_); }, env_.gatewayOptions);
     dispatcher_->setGatewayPort(gateways_.get());
     gps_ = std::make_unique<GpsService>(settings_, ports_, &ports_);
     keying_ = std::make_unique<KeyingPort>(settings_, ports_);
@@ -101,6 +101,13 @@ void Station::detach()
     ports_.attach(StationPorts{});
 }
 
+void Station::start()
+{
+    FormCreate();
+    FormShow();
+    FormActivate();
+}
+
 void Station::FormCreate()
 {
     if (created_)
@@ -111,7 +118,6 @@ void Station::FormCreate()
     keying_->configureKeyingPort(keyingValuesOf(settings_));
     receiveChain().setupFirstDecimator();
     gateways_->loadBeaconMarks();
-    runHook(hooks_.loadBeaconMarks);
     if (!env_.keepWorkingDirectory)
         selectWorkingDirectory();
     readIsx64();
@@ -148,7 +154,7 @@ void Station::FormShow()
         return;
     IniFile ini(path);
     for (const InterfaceTextKey& key : interfaceTextKeys())
-        setInterfaceText(*objects_->texts, key.key, ini.readString("RxForm", key.key, ""));
+        setInterfaceText(objects_->texts, key.key, ini.readString("RxForm", key.key, ""));
 }
 
 void Station::FormActivate()
@@ -169,30 +175,28 @@ void Station::FormActivate()
     settings_.waterfallGain = validWaterfallGain(settings_.waterfallGain);
     audioSourceText_ = env_.audioSource.empty() ? settings_.AudioSource : env_.audioSource;
     gateways_->publishSettings();
-    runHook(hooks_.settingsLoaded);
+    StationObserver& face = ports_.observer();
+    face.settingsLoaded();
 
     gateways_->initOwnFix();
-    gps_->setStatusTexts(objects_->texts->GpsIsOffMessage, objects_->texts->NoDataFromGpsMessage);
+    gps_->setStatusTexts(objects_->texts.GpsIsOffMessage, objects_->texts.NoDataFromGpsMessage);
     gps_->openGpsPort();
     ensureDataFolder(kDataFolder, ports_);
-    runHook(hooks_.buildMessageTree);
+    face.buildMessageTree();
     receiveLog_->rollDailyRawLog();
-    runHook(hooks_.selectTodaysMessages);
-    runHook(hooks_.buildPalette);
+    face.selectTodaysMessages();
+    face.buildPalette();
     sampleChain().setupReceiveChain(settings_.centreFreqMilliHz * 0.001);
-    if (hooks_.tuneTo) {
-        hooks_.tuneTo(settings_.displayCentre);
-        hooks_.tuneTo((settings_.centreFreqMilliHz + 500) / 1000);
-    }
-    if (hooks_.setZoom)
-        hooks_.setZoom(settings_.zoom);
+    face.tuneTo(settings_.displayCentre);
+    face.tuneTo((settings_.centreFreqMilliHz + 500) / 1000);
+    face.setZoom(settings_.zoom);
     state_.fullRedraw = true;
 
     // The capture device is closed until this first reopening.
     reopenAudio(audioSourceText_, settings_.captureDeviceId);
 
     ports_.startTimer();
-    WorkerJobs jobs = hooks_.workerJobs;
+    WorkerJobs jobs = env_.workerJobs;
     if (!jobs.gpsWork)
         jobs.gpsWork = [this] { gps_->threadTurn(); };
     if (!jobs.networkWork)
@@ -218,14 +222,13 @@ std::string Station::audioFailure() const { return audio_->failure(); }
 
 bool Station::gatewayQueuesEmpty() const
 {
-    return gateways_->idle() && (!hooks_.gatewayQueuesEmpty || hooks_.gatewayQueuesEmpty());
+    return gateways_->idle();
 }
 
 void Station::applySetup()
 {
     gateways_->publishSettings();
     gateways_->initOwnFix();
-    runHook(hooks_.applySetup);
 }
 
 void Station::openGpsPort() { gps_->openGpsPort(); }
@@ -263,7 +266,7 @@ void Station::dispatchWindowMessage(unsigned message, WParam wParam)
     case WM_NET_LOG_TEXT: {
         std::string text;
         bool overwritten = false;
-        if (netTextRing().readSlot(wParam, text, &overwritten))
+        if (netText_->readSlot(wParam, text, &overwritten))
             receiveLog_->appendRxText(text.c_str());
         else if (overwritten)
             receiveLog_->appendRxText("\r\n>>> (a gateway line was lost: the window fell too far behind)\r\n");
@@ -271,24 +274,22 @@ void Station::dispatchWindowMessage(unsigned message, WParam wParam)
     }
     case WM_SEND_POSITION_BEACON:
         gateways_->sendPositionBeacon();
-        runHook(hooks_.sendPositionBeacon);
+        ports_.observer().positionBeaconSent();
         break;
     case WM_SEND_STATUS_BEACON:
         gateways_->sendStatusBeacon();
-        runHook(hooks_.sendStatusBeacon);
+        ports_.observer().statusBeaconSent();
         break;
     case WM_SPECTRUM_READY:
         web_->spectrumReady();
         // Until a display draws them, spectra are taken and dropped so that
         // the decoder can hand over the next one.
-        if (hooks_.onSpectrumReady)
-            hooks_.onSpectrumReady();
-        else
+        if (!ports_.observer().spectrumReady())
             decoderShared_->spectrumPending = 0;
         break;
     case WM_GPS_TEXT: {
         const std::string text = gps_->takeOverGpsFix(gateways_->ownFix());
-        ports_.gpsTextChanged(text);
+        ports_.observer().gpsTextChanged(text);
         outlets_->gpsText(text);
         web_->gpsText(text);
         break;
@@ -315,7 +316,7 @@ bool Station::openCaptureFile(const std::string& fileName)
 {
     CaptureFileControl control(*objects_->waveWrite, state_, ports_, ports_);
     const bool opened = control.open(fileName);
-    runHook(hooks_.captureFileChanged);
+    ports_.observer().captureFileChanged();
     return opened;
 }
 
@@ -323,7 +324,7 @@ void Station::closeCaptureFile()
 {
     CaptureFileControl control(*objects_->waveWrite, state_, ports_, ports_);
     control.close();
-    runHook(hooks_.captureFileChanged);
+    ports_.observer().captureFileChanged();
 }
 
 ShutdownOutcome Station::shutDown()
@@ -334,7 +335,7 @@ ShutdownOutcome Station::shutDown()
     ShutdownSteps steps;
     steps.disableTimer = [this] { ports_.stopTimer(); };
     steps.closeCapture = [this] { audio_->close(); };
-    steps.processPendingMessages = [this] { ports_.processPendingMessages(); };
+    steps.processPendingMessages = [this] { ports_.observer().processPendingMessages(); };
     steps.closeKeyingPort = [this] { keying_->closeKeyingPort(); };
     steps.closeGpsPort = [this] { gps_->closeGpsPort(); };
     steps.stopGateways = [this](std::chrono::steady_clock::time_point deadline, bool networkEnded) {

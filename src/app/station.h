@@ -5,10 +5,10 @@
 // routing of the window messages, the 100 ms timer and the orderly shutdown.
 // It reports only through the ports of station_ports.h; it never touches a
 // widget. Main thread only, except where noted.
-#include <functional>
 #include <memory>
 #include <string>
 
+#include "app/net_text_ring.h"
 #include "app/process_objects.h"
 #include "app/setup_values.h"
 #include "app/shutdown.h"
@@ -33,26 +33,6 @@ class MessageDispatcher;
 class ReceiveLog;
 class StationWeb;
 
-// Operations of subsystems built later and of the face. Unset ones do
-// nothing, so the sequences that call them already run in their final order.
-struct StationHooks {
-    std::function<void(int hz)> tuneTo;               // start-up, the tuning menu
-    std::function<void(int step)> stepTune;           // "<<", "<", ">", ">>"
-    std::function<void()> applySetup;                 // the setup dialog's values into effect
-    std::function<void(int zoom)> setZoom;            // the zoom menu's check mark
-    std::function<void()> settingsLoaded;             // the face applies geometry, font, menus
-    std::function<void()> onSpectrumReady;            // WM_SPECTRUM_READY (default: drop the spectrum)
-    std::function<void()> sendPositionBeacon;         // WM_SEND_POSITION_BEACON
-    std::function<void()> sendStatusBeacon;           // WM_SEND_STATUS_BEACON
-    std::function<void()> buildPalette;
-    std::function<void()> buildMessageTree;
-    std::function<void()> selectTodaysMessages;
-    std::function<void()> loadBeaconMarks;
-    std::function<void()> captureFileChanged;         // opened or closed (the face updates its menu)
-    std::function<bool()> gatewayQueuesEmpty;         // nothing left to send (default: true)
-    WorkerJobs workerJobs;                            // the GPS and network threads' work
-};
-
 struct StationEnvironment {
     std::string registryPath;    // empty: the user's registry file
     std::string commandLine;     // the "/" options, e.g. "/S48012.5"
@@ -64,6 +44,7 @@ struct StationEnvironment {
     OutletOverrides outlets;     // --events, --mqtt, --mqtt-topic
     WaitBudget shutdownBudget;   // 350 x 30 ms
     GatewayOptions gatewayOptions;  // how the gateway workers wait; tests shorten it
+    WorkerJobs workerJobs;       // unset: the GPS and network threads' own work (tests replace it)
 };
 
 class Station {
@@ -73,13 +54,21 @@ public:
     Station(const Station&) = delete;
     Station& operator=(const Station&) = delete;
 
-    // Before FormCreate; the face's ports replace the silent defaults.
+    // Before the start-up; the face's ports and observer replace the silent
+    // defaults.
     void attach(const StationPorts& ports);
     // The face is going away: nothing may reach it any more.
     void detach();
-    StationHooks& hooks() { return hooks_; }
 
-    // Start-up. FormShow and FormActivate do their work the first time only.
+    // The start-up and the shutdown of a face without window events (the
+    // headless station, the tools, the tests): start() runs the three
+    // start-up steps in a row, stop() the shutdown.
+    void start();
+    ShutdownOutcome stop() { return shutDown(); }
+
+    // The start-up steps, for the window, whose events come one by one:
+    // FormCreate at its creation, FormShow at its first show, FormActivate
+    // at its first activation. Each does its work the first time only.
     void FormCreate();
     void FormShow();
     void FormActivate();
@@ -141,6 +130,8 @@ public:
     TimerSchedule& timerSchedule() { return *schedule_; }
     DecoderShared& decoderShared() { return *decoderShared_; }
     StationPortRelay& ports() { return ports_; }
+    // The lines of the gateway workers on their way to the receive window.
+    NetTextRing& netTextRing() { return *netText_; }
     // The events (JSON Lines, MQTT) and the service manager's health.
     StationOutlets& outlets() { return *outlets_; }
     // The status page (off unless --http or [Http] asks for it).
@@ -156,14 +147,8 @@ public:
 private:
     void selectWorkingDirectory();
     void readIsx64();
-    void runHook(const std::function<void()>& hook)
-    {
-        if (hook)
-            hook();
-    }
 
     StationEnvironment env_;
-    StationHooks hooks_;
     Settings settings_;
     AppState state_;
     StationPortRelay ports_;
@@ -173,6 +158,7 @@ private:
     std::unique_ptr<DecoderShared> decoderShared_;
     std::unique_ptr<ReceiveLog> receiveLog_;
     std::unique_ptr<DecoderPresenter> decoderPresenter_;  // the decoders' reports into window, log and panels
+    std::unique_ptr<NetTextRing> netText_;  // before the gateways: their workers write into it until they end
     std::unique_ptr<MessageDispatcher> dispatcher_;
     std::unique_ptr<Gateways> gateways_;
     std::unique_ptr<GpsService> gps_;

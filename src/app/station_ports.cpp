@@ -46,22 +46,4 @@ void StationPortRelay::stopTimer()
         ports_.timer->stopTimer();
 }
 
-void StationPortRelay::processPendingMessages()
-{
-    if (ports_.processPendingMessages)
-        ports_.processPendingMessages();
-}
-
-void StationPortRelay::rxTextChanged(const RxTextChange& change)
-{
-    if (ports_.rxTextChanged)
-        ports_.rxTextChanged(change);
-}
-
-void StationPortRelay::gpsTextChanged(const std::string& text)
-{
-    if (ports_.gpsTextChanged)
-        ports_.gpsTextChanged(text);
-}
-
 }  // namespace veltrin

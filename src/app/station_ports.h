@@ -1,16 +1,15 @@
 #pragma once
-// How the station reports to the face that runs it (the window or the
-// headless station): status panels, message boxes, receive-window text,
-// posting a window message, the level meter and the 100 ms timer. The
-// station's parts hold the relay below from the start; a face attaches its
-// own ports before the start-up runs. Unattached ports drop what they get
-// (message boxes go to standard error).
+// How the station reaches the face that runs it (the window or the
+// headless station): status panels, message boxes, posting a window
+// message, the level meter, the 100 ms timer and the observer. The station's
+// parts hold the relay below from the start; a face attaches its own ports
+// before the start-up runs. Unattached ports drop what they get (message
+// boxes go to standard error).
 #include <atomic>
-#include <functional>
 #include <string>
 
+#include "app/station_observer.h"
 #include "audio/sample_chain.h"
-#include "messages/receive_log.h"
 #include "platform/ui_ports.h"
 #include "platform/window_messages.h"
 
@@ -30,12 +29,7 @@ struct StationPorts {
     WindowMessagePoster* poster = nullptr;  // must accept posts from any thread
     LevelMeterPort* levelMeter = nullptr;
     TimerPort* timer = nullptr;
-    std::function<void(const RxTextChange&)> rxTextChanged;
-    // The GPS status line (`GpsMemo`), on every WM_GPS_TEXT.
-    std::function<void(const std::string&)> gpsTextChanged;
-    // Lets the face handle its pending events (shutdown waits, paced file
-    // decoding).
-    std::function<void()> processPendingMessages;
+    StationObserver* observer = nullptr;
 };
 
 class StationPortRelay : public StatusPanels,
@@ -54,13 +48,16 @@ public:
     void showLevel(int light, int dark, const std::string& text, bool red) override;
     void startTimer() override;
     void stopTimer() override;
-    void processPendingMessages();
-    void rxTextChanged(const RxTextChange& change);
-    void gpsTextChanged(const std::string& text);
+    // The attached face's observer, or one that does nothing.
+    StationObserver& observer() { return ports_.observer ? *ports_.observer : silent_; }
+    // Another observer in place of the attached one (a test that watches
+    // the face's calls); nullptr: none.
+    void setObserver(StationObserver* observer) { ports_.observer = observer; }
 
 private:
     StationPorts ports_;
     StderrMessageBoxes stderrBoxes_;
+    StationObserver silent_;
     std::atomic<WindowMessagePoster*> poster_{nullptr};
 };
 

@@ -32,8 +32,6 @@ WaveMenu::WaveMenu(TRxForm& form) : form_(form)
     connectItem("CloseWaveCaptureFile1", &WaveMenu::CloseWaveCaptureFile1Click);
     QObject::connect(form_.FastDecodingButton, &QToolButton::clicked, &form_,
                      [this] { FastDecodingButtonClick(); });
-    // The station closes the file itself after a failed write.
-    form_.hooks().captureFileChanged = [this] { captureFileChanged(); };
 }
 
 void WaveMenu::captureFileChanged()

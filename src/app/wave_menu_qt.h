@@ -28,12 +28,13 @@ public:
     void setDecodeFileChooser(FileChooser chooser) { chooseDecodeFile_ = std::move(chooser); }
     void setCaptureFileChooser(FileChooser chooser) { chooseCaptureFile_ = std::move(chooser); }
     bool decodeRunning() const { return decodeBusy_; }
+    // After the station opened or closed the capture file (it closes the
+    // file itself after a failed write).
+    void captureFileChanged();
 
 private:
     std::string askDecodeFile();
     std::string askCaptureFile();
-    // After the station opened or closed the capture file.
-    void captureFileChanged();
     void finishDecoding(FileDecodeResult result);
     void setItemEnabled(const char* name, bool enabled);
 

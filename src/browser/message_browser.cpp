@@ -58,7 +58,7 @@ void MessageBrowser::setPorts(BrowserPorts ports)
 
 const InterfaceTexts& MessageBrowser::texts() const
 {
-    return ports_.texts ? *ports_.texts : interfaceTexts();
+    return ports_.texts ? *ports_.texts : defaultInterfaceTexts();
 }
 
 void MessageBrowser::setPanel(int index, const std::string& text)

@@ -36,7 +36,7 @@ struct BrowserPorts {
     StatusPanels* panels = nullptr;
     MessageBoxes* boxes = nullptr;
     Shell* shell = nullptr;
-    const InterfaceTexts* texts = nullptr;               // none: the process-wide texts
+    const InterfaceTexts* texts = nullptr;               // none: the built-in texts
     std::function<void(const std::string&)> copyText;    // the clipboard
     std::function<BrowserNode()> logNode;                // the node of the raw log now open
     std::function<std::string()> today;                  // the day folder name of the current day

@@ -54,7 +54,7 @@ int bottomTopRow(const std::vector<int>& rowHeights, int clientHeight)
 
 const InterfaceTexts& MessageList::texts() const
 {
-    return texts_ ? *texts_ : interfaceTexts();
+    return texts_ ? *texts_ : defaultInterfaceTexts();
 }
 
 void MessageList::clear()

@@ -69,9 +69,9 @@ bool setInterfaceText(InterfaceTexts& texts, std::string_view key, const std::st
     return false;
 }
 
-InterfaceTexts& interfaceTexts()
+const InterfaceTexts& defaultInterfaceTexts()
 {
-    static InterfaceTexts texts;
+    static const InterfaceTexts texts;
     return texts;
 }
 

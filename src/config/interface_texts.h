@@ -1,8 +1,8 @@
 #pragma once
-// The message texts that the interface-texts file may replace. They are
-// created with their built-in defaults before any window exists and are read
-// through the one process-wide instance, so a replaced text is used everywhere.
-// All texts are Windows-1251.
+// The message texts that the interface-texts file may replace. The station
+// owns the set in use (its process objects) and hands it to the parts that
+// show texts, so a replaced text is used everywhere; parts used without a
+// station show the built-in defaults. All texts are Windows-1251.
 #include <span>
 #include <string>
 #include <string_view>
@@ -44,7 +44,7 @@ bool usableFormatText(const std::string& text);
 // format texts that is not usableFormatText. Returns false for an unknown key.
 bool setInterfaceText(InterfaceTexts& texts, std::string_view key, const std::string& value);
 
-// The process-wide texts (main thread only).
-InterfaceTexts& interfaceTexts();
+// The built-in texts, for parts that were given none.
+const InterfaceTexts& defaultInterfaceTexts();
 
 }  // namespace veltrin

@@ -131,7 +131,7 @@ void MessageStore::showSaved()
 
 bool MessageStore::saveTextMessage(MessageRecord& r)
 {
-    const InterfaceTexts& texts = texts_ ? *texts_ : interfaceTexts();
+    const InterfaceTexts& texts = texts_ ? *texts_ : defaultInterfaceTexts();
     const std::string content = textMessageContent(r, settings_, texts);
     const char* status = r.kind == MessageKind::Headless ? "BD" : crcStatus(r.faults);
     const std::string day = dayFolderName(r.reception);
@@ -145,7 +145,7 @@ bool MessageStore::saveTextMessage(MessageRecord& r)
 
 void MessageStore::saveBeaconMessage(MessageRecord& r)
 {
-    const InterfaceTexts& texts = texts_ ? *texts_ : interfaceTexts();
+    const InterfaceTexts& texts = texts_ ? *texts_ : defaultInterfaceTexts();
     panels_.setPanelText(kPanelNotice, texts.BeaconWoGpsMessage + " \r\n");
     ensureDataFolder(kDataFolder, boxes_);
     gateway_->markBeacon(r);
@@ -161,7 +161,7 @@ void MessageStore::saveBeaconMessage(MessageRecord& r)
 
 void MessageStore::saveGpsMessage(MessageRecord& r)
 {
-    const InterfaceTexts& texts = texts_ ? *texts_ : interfaceTexts();
+    const InterfaceTexts& texts = texts_ ? *texts_ : defaultInterfaceTexts();
     const bool useUtc = settings_.useUtc != 0;
     panels_.setPanelText(kPanelNotice, " ");
     ensureDataFolder(kDataFolder, boxes_);

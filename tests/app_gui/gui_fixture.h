@@ -119,8 +119,7 @@ protected:
         return env;
     }
 
-    // Creates the station, the window (FormCreate) and its dialogs; the
-    // hooks are set before the first activation by the caller.
+    // Creates the station, the window (FormCreate) and its dialogs.
     TRxForm& createWindow(RxFormEnvironment env, StationEnvironment stationEnv)
     {
         station = std::make_unique<Station>(std::move(stationEnv));

@@ -23,6 +23,7 @@
 #include "app/status_bar_widget.h"
 #include "audio/sample_chain.h"
 #include "gui_fixture.h"
+#include "observer_spy.h"
 #include "modem/decoder_shared.h"
 #include "platform/ini_file.h"
 #include "platform/platform_qt.h"
@@ -104,52 +105,35 @@ TEST_F(WindowFixture, SmokeBuildsEveryControlMenuAndPanel)
         shot.save(QString::fromLocal8Bit(keep) + QStringLiteral("/main_window.png"));
 }
 
-TEST_F(WindowFixture, CreationStepsReachTheHooksGivenWithTheEnvironment)
-{
-    RxFormEnvironment env = environment();
-    int marksLoaded = 0;
-    env.hooks.loadBeaconMarks = [&] { ++marksLoaded; };
-    TRxForm& w = createWindow(std::move(env));
-    EXPECT_EQ(marksLoaded, 1);
-    int trees = 0;
-    w.hooks().buildMessageTree = [&] { ++trees; };  // later steps can still be wired afterwards
-    showAndActivate();
-    EXPECT_EQ(trees, 1);
-    EXPECT_EQ(marksLoaded, 1);
-}
-
 TEST_F(WindowFixture, FirstShowLeadsToTheFirstActivationWithoutAWindowManager)
 {
     // The show event alone, as on a bare X server where nothing activates
     // the window (the offscreen platform would activate it on its own).
     TRxForm& w = createWindow();
-    int trees = 0;
-    w.hooks().buildMessageTree = [&] { ++trees; };
+    ObserverSpy spy(w.station());
     QShowEvent show;
     QCoreApplication::sendEvent(&w, &show);
     EXPECT_FALSE(w.activated());
     EXPECT_TRUE(pumpUntil([&] { return w.activated(); }));
     QCoreApplication::sendEvent(&w, &show);  // later shows change nothing
     QCoreApplication::processEvents();
-    EXPECT_EQ(trees, 1);
+    EXPECT_EQ(spy.count("buildMessageTree"), 1);
     EXPECT_TRUE(fs::is_directory("VeltrinData"));
 }
 
 TEST_F(WindowFixture, FirstActivationRunsOnceAndStartsTimerAndThreads)
 {
-    TRxForm& w = createWindow();
-    int trees = 0, tunes = 0;
-    std::vector<int> tunedTo;
-    w.hooks().buildMessageTree = [&] { ++trees; };
-    w.hooks().tuneTo = [&](int hz) { tunedTo.push_back(hz); };
     std::atomic<int> gpsRounds{0};
-    w.hooks().workerJobs.gpsWork = [&] { ++gpsRounds; };
+    StationEnvironment env = stationEnvironment();
+    env.workerJobs.gpsWork = [&] { ++gpsRounds; };
+    TRxForm& w = createWindow(environment(), env);
+    ObserverSpy spy(w.station());
     showAndActivate();
     w.FormActivate();  // switching away and back
     w.FormActivate();
-    EXPECT_EQ(trees, 1);
-    EXPECT_EQ(tunedTo, (std::vector<int>{1700, 1700}));
-    (void)tunes;
+    // The first activation's reports reach the window once, in their order.
+    EXPECT_EQ(spy.calls, (std::vector<std::string>{"settingsLoaded", "buildMessageTree", "selectTodaysMessages",
+                                                   "buildPalette", "tuneTo 1700", "tuneTo 1700", "setZoom 1"}));
     EXPECT_TRUE(w.findChild<QTimer*>(QStringLiteral("Timer1"))->isActive());
     EXPECT_TRUE(pumpUntil([&] { return gpsRounds.load() > 0; }));
     EXPECT_TRUE(fs::is_directory("VeltrinData"));
@@ -164,18 +148,18 @@ TEST_F(WindowFixture, NetLogTextShowsTheLineItNamesAndSaysWhenItWasOverwritten)
         void postWindowMessage(unsigned, WParam wParam) override { last = wParam; }
         WParam last = 0;
     } keep;
-    // The process-wide ring: the line's running number is whatever it is.
-    netTextRing().postNetLine("APRS-IS: the named line\r\n", keep);
+    NetTextRing& ring = w.station().netTextRing();
+    ring.postNetLine("APRS-IS: the named line\r\n", keep);
     const WParam named = keep.last;
     for (int i = 0; i < 3; ++i)
-        netTextRing().postNetLine("other\r\n", keep);
+        ring.postNetLine("other\r\n", keep);
     w.poster().postWindowMessage(WM_NET_LOG_TEXT, named);
     ASSERT_TRUE(pumpUntil([&] { return memoText(w).contains(QStringLiteral("APRS-IS: the named line")); }));
     EXPECT_FALSE(memoText(w).contains(QStringLiteral("other")));
 
     // A message whose line was overwritten by a newer one in the same slot.
     for (int i = 0; i < NetTextRing::kSlots; ++i)
-        netTextRing().postNetLine("newer\r\n", keep);
+        ring.postNetLine("newer\r\n", keep);
     w.poster().postWindowMessage(WM_NET_LOG_TEXT, named);
     ASSERT_TRUE(pumpUntil([&] { return memoText(w).contains(QStringLiteral("a gateway line was lost")); }));
     EXPECT_FALSE(memoText(w).contains(QStringLiteral("newer")));
@@ -184,9 +168,7 @@ TEST_F(WindowFixture, NetLogTextShowsTheLineItNamesAndSaysWhenItWasOverwritten)
 TEST_F(WindowFixture, WindowMessagesReachTheirHandlers)
 {
     TRxForm& w = createWindow();
-    int position = 0, status = 0;
-    w.hooks().sendPositionBeacon = [&] { ++position; };
-    w.hooks().sendStatusBeacon = [&] { ++status; };
+    ObserverSpy spy(w.station());
     showAndActivate();
 
     int& spectrumPending = w.station().decoderShared().spectrumPending;
@@ -210,7 +192,8 @@ TEST_F(WindowFixture, WindowMessagesReachTheirHandlers)
     const auto statusTicks = w.timerSchedule().statusBeaconTicks();
     w.findChild<QAction*>(QStringLiteral("SendPositionBeacon1"))->trigger();
     w.findChild<QAction*>(QStringLiteral("SendStatusBeacon1"))->trigger();
-    ASSERT_TRUE(pumpUntil([&] { return position == 1 && status == 1; }));
+    ASSERT_TRUE(pumpUntil(
+        [&] { return spy.count("positionBeaconSent") == 1 && spy.count("statusBeaconSent") == 1; }));
     EXPECT_EQ(w.timerSchedule().positionBeaconTicks(), positionTicks);
     EXPECT_EQ(w.timerSchedule().statusBeaconTicks(), statusTicks);
 }
@@ -233,16 +216,16 @@ TEST_F(WindowFixture, NetworkThreadThatNeverAnswersIsAbandoned)
 {
     StationEnvironment env = stationEnvironment();
     env.shutdownBudget = WaitBudget{10, 10ms};
-    TRxForm& w = createWindow(environment(), env);
     auto hang = std::make_shared<std::atomic<bool>>(true);
     auto entered = std::make_shared<std::atomic<bool>>(false);
     auto finished = std::make_shared<std::atomic<bool>>(false);
-    w.hooks().workerJobs.networkWork = [hang, entered, finished] {
+    env.workerJobs.networkWork = [hang, entered, finished] {
         entered->store(true);
         while (hang->load())
             std::this_thread::sleep_for(2ms);
         finished->store(true);
     };
+    TRxForm& w = createWindow(environment(), env);
     showAndActivate();
     ASSERT_TRUE(pumpUntil([&] { return entered->load(); }));
 
@@ -448,18 +431,16 @@ TEST_F(WindowFixture, InterfaceTextsBesideTheExecutableReplaceCaptions)
     std::ofstream(exeDir / "STRINGS.INI") << "[RxForm]\r\nExit=\r\nFile1=Datei\r\nOnTopButton=\"Oben \"\r\n"
                                              "GpsIsOffMessage=GPS aus\r\n";
     std::ofstream("STRINGS.INI") << "[RxForm]\r\nAbout1=Nicht hier\r\n";  // working directory: not read
-    const InterfaceTexts saved = interfaceTexts();
     TRxForm& w = createWindow();
     showAndActivate();
     EXPECT_EQ(w.findChild<QAction*>(QStringLiteral("Exit"))->text(), QStringLiteral("Exit"));
     EXPECT_EQ(w.findChild<QMenu*>(QStringLiteral("File1"))->title(), QStringLiteral("Datei"));
     EXPECT_EQ(w.findChild<QToolButton*>(QStringLiteral("OnTopButton"))->text(), QStringLiteral("Oben "));
     EXPECT_EQ(w.findChild<QAction*>(QStringLiteral("About1"))->text(), QStringLiteral("About"));
-    EXPECT_EQ(interfaceTexts().GpsIsOffMessage, "GPS aus");
+    EXPECT_EQ(w.objects().texts.GpsIsOffMessage, "GPS aus");
     // Without a GPS port the thread shows the replaced text.
     auto* gpsMemo = w.findChild<QPlainTextEdit*>(QStringLiteral("GpsMemo"));
     EXPECT_TRUE(pumpUntil([&] { return gpsMemo->toPlainText() == QStringLiteral("GPS aus"); }));
-    interfaceTexts() = saved;
 }
 
 TEST_F(WindowFixture, AboutBoxShowsVersionAndOpensLinksThroughTheShell)

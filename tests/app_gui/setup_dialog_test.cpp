@@ -140,7 +140,7 @@ TEST_F(SetupDialogTest, AbsurdValuesInTheFilesFallBack)
     click("SetupApply");
     EXPECT_EQ(w.settings().gpsPort, 0);
     EXPECT_EQ(w.settings().gpsSpeed, -1);  // kept: the port is off
-    EXPECT_EQ(interfaceTexts().DeleteFileMessage, "Delete the file %s ?");
+    EXPECT_EQ(w.objects().texts.DeleteFileMessage, "Delete the file %s ?");
     click("SetupOK");
     EXPECT_FALSE(w.setupForm()->isVisible());
 }

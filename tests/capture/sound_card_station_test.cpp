@@ -37,7 +37,7 @@ struct RecordingBoxes : MessageBoxes {
     }
 };
 
-class SoundCardStation : public testing::Test {
+class SoundCardStation : public testing::Test, private StationObserver {
 protected:
     void SetUp() override
     {
@@ -51,7 +51,7 @@ protected:
     void TearDown() override
     {
         if (station_)
-            station_->shutDown();
+            station_->stop();
         station_.reset();
         fs::current_path(saved_);
         fs::remove_all(dir_);
@@ -90,14 +90,11 @@ protected:
         ports.boxes = &boxes_;
         ports.poster = &loop_;
         ports.timer = &loop_;
-        ports.rxTextChanged = [this](const RxTextChange& change) { rx_ += change.appended; };
-        ports.processPendingMessages = [this] { loop_.processPending(); };
+        ports.observer = this;
         station_->attach(ports);
         loop_.onMessage([this](unsigned m, WParam w) { station_->dispatchWindowMessage(m, w); });
         loop_.onTick([this] { station_->Timer1Timer(); });
-        station_->FormCreate();
-        station_->FormShow();
-        station_->FormActivate();
+        station_->start();
         return *station_;
     }
 
@@ -115,6 +112,9 @@ protected:
         }
         return true;
     }
+
+    void rxTextChanged(const RxTextChange& change) override { rx_ += change.appended; }
+    void processPendingMessages() override { loop_.processPending(); }
 
     bool received() const { return rx_.find(kText) != std::string::npos; }
 

@@ -130,10 +130,13 @@ TEST_F(HeadlessPage, ShowsTheMessageTheMarkerAndTheGatewaysWithoutAnError)
 
     const std::string page = "http://127.0.0.1:" + api + "/";
     std::string dom;
-    for (int attempt = 0; attempt < 3; ++attempt) {
+    // The DOM is taken at the load event; the page's first answers may still
+    // be on their way on a busy machine, so a few tries.
+    for (int attempt = 0; attempt < 6; ++attempt) {
         dom = browse({"--dump-dom", page}, "1280,900");
         if (dom.find("Hello from the air") != std::string::npos && dom.find("data-positions") != std::string::npos)
             break;
+        std::this_thread::sleep_for(1s);
     }
     EXPECT_NE(dom.find("<div class=\"text\">Hello from the air</div>"), std::string::npos) << dom;
     EXPECT_NE(dom.find("data-markers=\"1\""), std::string::npos) << dom;
