@@ -72,8 +72,6 @@ public:
     const DecoderGeometry& geometry() const { return g_; }
     int speed() const { return g_.speed; }
     bool initialised() const { return initialised_ != 0; }
-    int spacingFactor() const { return g_.spacingFactor; }
-    int padFactor() const { return g_.padFactor; }
     int windowLen() const { return g_.windowLen; }
     int fftSize() const { return g_.fftSize; }
     int hopThreshold() const { return hopThreshold_; }
@@ -86,7 +84,6 @@ public:
     int binHi() const { return g_.binHi; }
     int symbolClock() const { return timing_.symbolClock(); }
     int signalPresent() const { return timing_.signalPresent(); }
-    int hopInSymbol() const { return timing_.hopInSymbol(); }
     int histPos() const { return timing_.histPos(); }
     int msgState() const { return assembly_.msgState(); }
     int messageTimeout() const { return assembly_.messageTimeout(); }
@@ -95,25 +92,25 @@ public:
     int lockCountdown() const { return search_.lockCountdown(); }
     int lives() const { return search_.lives(); }
     int bodyCount() const { return assembly_.bodyCount(); }
-    int faultCount() const { return assembly_.faultCount(); }
     int lastBlockSymbol() const { return assembly_.lastBlockSymbol(); }
     const BodyCrcRepair& bodyRepair() const { return assembly_.repair(); }
     const std::uint8_t* symbols() const { return search_.reading().symbols; }
-    const DecoderStatus& status() const { return status_; }
-    bool enhanced() const { return tones_ == &fineTones_; }
     // Tone spacing in FFT bins.
     int binsPerPosition() const { return g_.binsPerPosition(); }
 
-    // Tone step measures with this decoder's spacing and the live inversion option.
+    // The tone step measure with this decoder's spacing and the live inversion option.
     int StepToNibble(double binDifference) const { return timing_.StepToNibble(binDifference); }
-    int StepQuality(double binDifference) const { return timing_.StepQuality(binDifference); }
-    double QualitySum(int start, int n) const { return timing_.QualitySum(start, n); }
+    // The tone position the analysis gave for hop `index` of the history.
+    float toneAt(int index) const { return timing_.toneAt(index); }
+
+    // The stage boundary after the tone analysis: one hop's tone estimate
+    // (quality, position in bins) goes through symbol timing, block search
+    // and decoding. The analysis of each hop ends here; a model of the air
+    // at hop level can feed it too.
+    void StoreHop(double quality, double tonePos);
 
 private:
-    friend struct Ifsk16DecoderTestAccess;
-
     void RunHop();
-    void StoreHop(double quality, double tonePos);
     bool x1Enabled() const;
     void SelectComposition();
 

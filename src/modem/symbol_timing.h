@@ -52,8 +52,6 @@ public:
     bool inverse() const;
 
 private:
-    friend struct Ifsk16DecoderTestAccess;
-
     int binsPerPosition_ = 1;
     const DecoderOptions* options_ = nullptr;
     float quality_[kHistorySize] = {};

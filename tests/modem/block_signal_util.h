@@ -1,7 +1,7 @@
 #pragma once
 // A test-side model of the air interface: blocks of 12 bytes with per-codeword
-// sync nibbles, turned into 60 symbol values and into tone positions, plus a
-// seam that feeds per-hop tone estimates straight into a decoder.
+// sync nibbles, turned into 60 symbol values and into tone positions, fed to a
+// decoder as per-hop tone estimates (its entry after the tone analysis).
 #include <array>
 #include <cstdint>
 #include <random>
@@ -14,24 +14,6 @@
 #include "rs_test_util.h"
 
 namespace veltrin {
-
-// Reaches the decoder's per-hop and per-block entry points.
-struct Ifsk16DecoderTestAccess {
-    static void storeHop(TIfsk16Decoder& d, double quality, double tonePos) { d.StoreHop(quality, tonePos); }
-    static float* quality(TIfsk16Decoder& d) { return d.timing_.quality_; }
-    static const float* tonePos(TIfsk16Decoder& d) { return d.timing_.tonePos_; }
-    static void startMessage(TIfsk16Decoder& d, const std::uint8_t bytes[12], int errors)
-    {
-        d.assembly_.StartMessage(bytes, errors, d.timing_.symbolClock(), d.status_);
-        d.reporter_.reportChanges(d.status_);
-    }
-    static void appendBlock(TIfsk16Decoder& d, const std::uint8_t bytes[12], bool last, bool weak, int errors)
-    {
-        d.assembly_.AppendBlock(bytes, last, weak, errors, d.timing_.symbolClock(), d.status_);
-        d.reporter_.reportChanges(d.status_);
-    }
-    static void setSymbolClock(TIfsk16Decoder& d, int clock) { d.timing_.symbolClock_ = clock; }
-};
 
 namespace test {
 
@@ -118,7 +100,7 @@ private:
     {
         const double bins = 100.0 + position_ * d_.binsPerPosition();
         for (int hop = 0; hop < 11; ++hop)
-            Ifsk16DecoderTestAccess::storeHop(d_, hop == 5 ? 1.0 : 0.2, bins);
+            d_.StoreHop(hop == 5 ? 1.0 : 0.2, bins);
     }
 
     TIfsk16Decoder& d_;

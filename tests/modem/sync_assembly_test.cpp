@@ -323,29 +323,35 @@ TEST_F(SyncAssembly, TuningPatternShowsSygnOnlyWhenIdle)
     EXPECT_EQ(panelCount(kPanelChannel, "SYGN"), 0);
 }
 
-// Direct calls of the assembly entry points, for cases the air cannot produce easily.
-TEST_F(SyncAssembly, GapCheckEndsMessageWhenTheBodyOverflows)
+// The message assembly alone, for cases the air cannot produce easily.
+TEST(MessageAssembly, GapCheckEndsMessageWhenTheBodyOverflows)
 {
+    RecordingSink sink;
+    MessageAssembly assembly;
+    assembly.setTargets(nullptr, &sink, nullptr, 32);
+    DecoderStatus status;
     const Block head = headerBlock(5, 0xA0, 1, 2, 3, 255, 0);
-    Ifsk16DecoderTestAccess::setSymbolClock(decoder, 1000);
-    Ifsk16DecoderTestAccess::startMessage(decoder, head.data(), 0);
+    assembly.StartMessage(head.data(), 0, 1000, status);
     const Block data = textBlock("xxxxxxxxxxxx");
     // 21 blocks missed: the gap check reaches 252 bytes and ends the message.
-    Ifsk16DecoderTestAccess::setSymbolClock(decoder, 1000 + 22 * 60);
-    Ifsk16DecoderTestAccess::appendBlock(decoder, data.data(), false, false, 0);
+    assembly.AppendBlock(data.data(), false, false, 0, 1000 + 22 * 60, status);
     ASSERT_EQ(sink.messages.size(), 1u);
     EXPECT_EQ(sink.messages[0].faultCount, 21 + 1);
-    EXPECT_EQ(decoder.msgState(), 0);
+    EXPECT_EQ(assembly.msgState(), 0);
     for (int i = 0; i < 252; ++i)
         ASSERT_EQ(sink.messages[0].body[i], kBodyFiller);
 }
 
-TEST_F(SyncAssembly, LastBlockFarBeyondTheLengthIsAFault)
+TEST(MessageAssembly, LastBlockFarBeyondTheLengthIsAFault)
 {
+    RecordingSink sink;
+    MessageAssembly assembly;
+    assembly.setTargets(nullptr, &sink, nullptr, 32);
+    DecoderStatus status;
     const Block head = headerBlock(5, 0xA0, 1, 2, 3, 0, 0);
-    Ifsk16DecoderTestAccess::startMessage(decoder, head.data(), 0);
+    assembly.StartMessage(head.data(), 0, 0, status);
     const Block data = textBlock("xxxxxxxxxxxx");
-    Ifsk16DecoderTestAccess::appendBlock(decoder, data.data(), true, false, 0);
+    assembly.AppendBlock(data.data(), true, false, 0, 0, status);
     ASSERT_EQ(sink.messages.size(), 1u);
     EXPECT_EQ(sink.messages[0].faultCount, 1);
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <memory>
 #include <random>
 
@@ -168,29 +169,33 @@ TEST(Ifsk16Decoder, FirstSymbolBoundaryAfterElevenHops)
     EXPECT_EQ(d->histPos(), 11);
 }
 
-TEST(Ifsk16Decoder, TimingCorrectionIsOneHopWhateverTheOffset)
+// A quality peak every 11 hops, `phase` hops after the hop that completes a
+// symbol: the clock moves towards it by one hop per symbol, whatever the
+// distance, and then keeps 11 hops a symbol.
+TEST(Ifsk16Decoder, TimingCorrectionIsOneHopPerSymbolWhateverTheOffset)
 {
-    struct Case {
-        int phase;      // where the quality peaks, relative to the timing base
-        int hopsToNext; // hops until the following boundary
-    };
-    const Case cases[] = {{3, 12}, {1, 12}, {-3, 10}, {-1, 10}, {0, 11}};
-    for (const Case& c : cases) {
+    for (int phase : {3, 1, 0, -1, -3}) {
         auto d = std::make_unique<TIfsk16Decoder>();
         d->Setup(32, 1, 1710.9375);
-        float* quality = Ifsk16DecoderTestAccess::quality(*d);
-        // At the first boundary histPos is 11 and the base 11 - 198.
-        for (int m = 0; m < 16; ++m)
-            quality[(11 - 198 + c.phase + 11 * m) & 1023] = 1.0f;
-        for (int i = 0; i < 11; ++i)
-            Ifsk16DecoderTestAccess::storeHop(*d, 0.0, 0.0);
-        ASSERT_EQ(d->symbolClock(), 1);
+        std::map<int, int> spacings;  // hops between boundaries -> how often
+        std::vector<int> order;
         int hops = 0;
-        while (d->symbolClock() == 1 && hops < 20) {
-            Ifsk16DecoderTestAccess::storeHop(*d, 0.0, 0.0);
+        for (int hop = 0; hop < 11 * 60; ++hop) {
+            const int clock = d->symbolClock();
+            d->StoreHop(((hop - 10 - phase) % 11 + 11) % 11 == 0 ? 1.0 : 0.0, 0.0);
             ++hops;
+            if (d->symbolClock() != clock) {
+                ++spacings[hops];
+                order.push_back(hops);
+                hops = 0;
+            }
         }
-        EXPECT_EQ(hops, c.hopsToNext) << "phase " << c.phase;
+        const int longer = phase > 0 ? phase : 0, shorter = phase < 0 ? -phase : 0;
+        EXPECT_EQ(spacings[12], longer) << "phase " << phase;
+        EXPECT_EQ(spacings[10], shorter) << "phase " << phase;
+        EXPECT_EQ(spacings[11] + longer + shorter, static_cast<int>(order.size())) << "phase " << phase;
+        for (std::size_t i = order.size() - 30; i < order.size(); ++i)
+            ASSERT_EQ(order[i], 11) << "phase " << phase << ", symbol " << i;
     }
 }
 
@@ -242,8 +247,7 @@ TEST(Ifsk16Decoder, SteadyToneOnABinAndBetweenBins)
         d->Setup(4, 2, 1700);
         for (int i = 0; i < 2046 * 3; ++i)
             d->PutSample(static_cast<float>(3000.0 * std::cos(2 * M_PI * c.hz * i / 12000.0)));
-        const float* tone = Ifsk16DecoderTestAccess::tonePos(*d);
-        EXPECT_NEAR(tone[d->histPos()], c.expected, 0.02) << c.hz;
+        EXPECT_NEAR(d->toneAt(d->histPos()), c.expected, 0.02) << c.hz;
     }
 }
 
