@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "headless/child_process.h"
+#include "headless/headless_fixture.h"
 #include "headless/station_files.h"
 
 namespace veltrin {
@@ -34,7 +34,6 @@ using test::pcmOf;
 using test::storedFiles;
 using test::waitFor;
 
-const std::string kBin = VELTRIN_BIN_DIR;
 const std::string kStart = "2026-03-01 10:00:00";
 const char* const kTexts[] = {"Before the fault", "During the fault", "After the fault"};
 
@@ -90,11 +89,10 @@ bool fillUp(const fs::path& file)
     return error == ENOSPC;
 }
 
-class HeadlessDiskFaults : public testing::Test {
+class HeadlessDiskFaults : public test::HeadlessRun {
 protected:
     static void SetUpTestSuite()
     {
-        ::signal(SIGPIPE, SIG_IGN);
         shared_ = fs::temp_directory_path() / ("veltrin-disk-faults-" + std::to_string(::getpid()));
         fs::remove_all(shared_);
         fs::create_directories(shared_);
@@ -122,13 +120,12 @@ protected:
 
     void SetUp() override
     {
-        dir_ = shared_ / testing::UnitTest::GetInstance()->current_test_info()->name();
-        fs::create_directories(dir_ / "work" / "VeltrinData");
-        std::ofstream(dir_ / "work" / "VELTRIN.INI") << "[General]\r\nuseUtc=1\r\n";
+        HeadlessRun::SetUp();
+        fs::create_directories(work() / "VeltrinData");
+        settings("[General]\r\nuseUtc=1\r\n");
     }
 
     static std::string part(int i) { return (shared_ / ("part" + std::to_string(i) + ".wav")).string(); }
-    fs::path work() const { return dir_ / "work"; }
     // Where the station keeps the day's text messages (the day of kStart).
     fs::path textFolder() const { return work() / "VeltrinData" / "260301" / "MESSAGES.TXT"; }
     static fs::path fileOf(int i) { return reference_[static_cast<std::size_t>(i)].first; }
@@ -138,26 +135,24 @@ protected:
     void receiveThroughFault(const std::function<void()>& fault, const std::function<void()>& repair,
                              const std::string& box)
     {
-        ChildProcess run({kBin + "/veltrin", "--headless", "--workdir", work().string(), "--utc", "--start-time",
-                          kStart, "--audio", "stdin"},
-                         (dir_ / "out.txt").string(), (dir_ / "err.txt").string(), ChildInput::Pipe);
+        auto run = station({"--utc", "--start-time", kStart, "--audio", "stdin"}, ChildInput::Pipe);
         auto play = [&](int i) {
             const std::vector<char> pcm = pcmOf(part(i));
-            return !pcm.empty() && run.write(pcm.data(), pcm.size());
+            return !pcm.empty() && run->write(pcm.data(), pcm.size());
         };
         ASSERT_TRUE(play(0));
-        ASSERT_TRUE(waitFor([&] { return storedFiles(work()).size() == 1; }, 60s)) << run.err();
+        ASSERT_TRUE(waitFor([&] { return storedFiles(work()).size() == 1; }, 60s)) << run->err();
         const FileTree before = storedFiles(work());
         fault();
         if (HasFatalFailure())
             return;
         ASSERT_TRUE(play(1));
-        ASSERT_TRUE(waitFor([&] { return run.err().find(box) != std::string::npos; }, 60s))
-            << "expected " << box << "\n" << run.err();
+        ASSERT_TRUE(waitFor([&] { return run->err().find(box) != std::string::npos; }, 60s))
+            << "expected " << box << "\n" << run->err();
         repair();
         ASSERT_TRUE(play(2));
-        run.closeInput();
-        ASSERT_EQ(run.wait(60s), 0) << run.err();
+        run->closeInput();
+        ASSERT_EQ(run->wait(60s), 0) << run->err();
 
         // Nothing written before the fault changed; the message after it is
         // stored as the reference stores it; the one that met the fault is
@@ -176,12 +171,11 @@ protected:
         }
         // The receive window shows every message, the faulty store's too.
         for (const char* text : kTexts)
-            EXPECT_NE(run.out().find(text), std::string::npos) << text << "\n" << run.out();
+            EXPECT_NE(run->out().find(text), std::string::npos) << text << "\n" << run->out();
     }
 
     static inline fs::path shared_;
     static inline std::vector<std::pair<std::string, std::string>> reference_;
-    fs::path dir_;
 };
 
 TEST_F(HeadlessDiskFaults, FolderTurningReadOnly)
@@ -237,18 +231,17 @@ TEST_F(HeadlessDiskFaults, CaptureFileOnAFullDisk)
     if (!TestMount::tmpfs(dir_ / "capture", "256k", disk))
         GTEST_SKIP() << "cannot mount a small tmpfs here: " << std::strerror(errno);
     const fs::path capture = dir_ / "capture" / "rec.wav";
-    ChildProcess run({kBin + "/veltrin", "--headless", "--workdir", work().string(), "--utc", "--start-time", kStart,
-                      "--audio", "stdin", "--record", capture.string()},
-                     (dir_ / "out.txt").string(), (dir_ / "err.txt").string(), ChildInput::Pipe);
+    auto run = station({"--utc", "--start-time", kStart, "--audio", "stdin", "--record", capture.string()},
+                       ChildInput::Pipe);
     for (int i = 0; i < 3; ++i) {
         const std::vector<char> pcm = pcmOf(part(i));
-        ASSERT_TRUE(run.write(pcm.data(), pcm.size()));
+        ASSERT_TRUE(run->write(pcm.data(), pcm.size()));
     }
-    run.closeInput();
-    ASSERT_EQ(run.wait(60s), 0) << run.err();
-    EXPECT_NE(run.err().find("File Error: Wave capture file write error!\n"), std::string::npos) << run.err();
-    EXPECT_NE(run.err().find("File Error: There was errors in wave capture file!\n"), std::string::npos)
-        << run.err();
+    run->closeInput();
+    ASSERT_EQ(run->wait(60s), 0) << run->err();
+    EXPECT_NE(run->err().find("File Error: Wave capture file write error!\n"), std::string::npos) << run->err();
+    EXPECT_NE(run->err().find("File Error: There was errors in wave capture file!\n"), std::string::npos)
+        << run->err();
     FileTree expected;
     for (const auto& [name, bytes] : reference_)
         expected[name] = bytes;
@@ -292,12 +285,10 @@ TEST_F(HeadlessDiskFaults, UnreadableSettingsFile)
         fs::remove_all(ini);
         fs::remove_all(work() / "VeltrinData");
         c.make();
-        ChildProcess run({kBin + "/veltrin", "--headless", "--workdir", work().string(), "--start-time", kStart,
-                          "--audio", "wav:" + part(0), "--fast"},
-                         (dir_ / "out.txt").string(), (dir_ / "err.txt").string());
-        EXPECT_EQ(run.wait(60s), 0) << c.what << "\n" << run.err();
-        EXPECT_EQ(storedFiles(work()).size(), 1u) << c.what << "\n" << run.err();
-        EXPECT_NE(run.out().find(kTexts[0]), std::string::npos) << c.what << "\n" << run.out();
+        auto run = station({"--start-time", kStart, "--audio", "wav:" + part(0), "--fast"});
+        EXPECT_EQ(run->wait(60s), 0) << c.what << "\n" << run->err();
+        EXPECT_EQ(storedFiles(work()).size(), 1u) << c.what << "\n" << run->err();
+        EXPECT_NE(run->out().find(kTexts[0]), std::string::npos) << c.what << "\n" << run->out();
         fs::permissions(ini, fs::perms::owner_all);
     }
 }

@@ -12,7 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "headless/child_process.h"
+#include "headless/headless_fixture.h"
 #include "outlets/broker.h"
 #include "outlets/notify_socket.h"
 
@@ -23,39 +23,14 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using test::ChildProcess;
 
-const std::string kBin = VELTRIN_BIN_DIR;
-
-class HeadlessEvents : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        ::signal(SIGPIPE, SIG_IGN);
-        dir_ = fs::temp_directory_path() / ("veltrin-events-" + std::to_string(::getpid()) + "-" +
-                                            testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_ / "work");
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    std::string path(const std::string& name) const { return (dir_ / name).string(); }
-    std::unique_ptr<ChildProcess> station(std::vector<std::string> extra)
-    {
-        std::vector<std::string> args = {kBin + "/veltrin", "--headless", "--workdir", path("work")};
-        args.insert(args.end(), extra.begin(), extra.end());
-        return std::make_unique<ChildProcess>(args, path("out.txt"), path("err.txt"));
-    }
-
-    fs::path dir_;
-};
+using HeadlessEvents = test::HeadlessRun;
 
 TEST_F(HeadlessEvents, EventsFileHoldsOneValidObjectPerLine)
 {
-    ChildProcess gen({kBin + "/veltrin-gen", "-o", path("rec.wav"), "--quiet", "--type", "text", "--speed", "32",
-                      "--text", "Привет \x01 \"q\"", "--message", "--type", "gps", "--speed", "32", "--from", "77",
-                      "--lat", "55.75", "--lon", "37.62", "--gps-time", "2026-03-01T09:59:00Z", "--text", "Moscow",
-                      "--message", "--speed", "32", "--from", "78", "--to", "79", "--ack", "negative"},
-                     path("gen.out"), path("gen.err"));
-    ASSERT_EQ(gen.wait(60s), 0) << gen.err();
+    generate("rec.wav", {"--type", "text", "--speed", "32", "--text", "Привет \x01 \"q\"", "--message", "--type",
+                         "gps", "--speed", "32", "--from", "77", "--lat", "55.75", "--lon", "37.62", "--gps-time",
+                         "2026-03-01T09:59:00Z", "--text", "Moscow", "--message", "--speed", "32", "--from", "78",
+                         "--to", "79", "--ack", "negative"});
     auto run = station({"--audio", "wav:" + path("rec.wav"), "--fast", "--events", path("events.jsonl")});
     ASSERT_EQ(run->wait(60s), 0) << run->err();
 
@@ -99,16 +74,13 @@ TEST_F(HeadlessEvents, EventsFileHoldsOneValidObjectPerLine)
         EXPECT_EQ(m["crcOk"], true);
         EXPECT_EQ(m["decoding"], "standard");
         for (const auto& f : m["files"])
-            EXPECT_TRUE(fs::exists(dir_ / "work" / f.get<std::string>())) << f;
+            EXPECT_TRUE(fs::exists(work() / f.get<std::string>())) << f;
     }
 }
 
 TEST_F(HeadlessEvents, EventsFileThatCannotBeWrittenLeavesStorageAlone)
 {
-    ChildProcess gen({kBin + "/veltrin-gen", "-o", path("rec.wav"), "--quiet", "--type", "text", "--speed", "32",
-                      "--text", "stored anyway"},
-                     path("gen.out"), path("gen.err"));
-    ASSERT_EQ(gen.wait(60s), 0) << gen.err();
+    generate("rec.wav", {"--type", "text", "--speed", "32", "--text", "stored anyway"});
     std::ofstream(path("plain")) << "x";
     auto run = station({"--audio", "wav:" + path("rec.wav"), "--fast", "--events", path("plain") + "/events.jsonl"});
     ASSERT_EQ(run->wait(60s), 0) << run->err();
@@ -117,7 +89,7 @@ TEST_F(HeadlessEvents, EventsFileThatCannotBeWrittenLeavesStorageAlone)
     ASSERT_NE(err.find(said), std::string::npos) << err;
     EXPECT_EQ(err.find(said, err.find(said) + 1), std::string::npos) << "said once";
     bool stored = false;
-    for (const auto& e : fs::recursive_directory_iterator(dir_ / "work" / "VeltrinData"))
+    for (const auto& e : fs::recursive_directory_iterator(work() / "VeltrinData"))
         stored = stored || e.path().string().find("MESSAGES.TXT/") != std::string::npos;
     EXPECT_TRUE(stored);
 }

@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "gateway/loopback_server.h"
-#include "headless/child_process.h"
+#include "headless/headless_fixture.h"
 
 namespace veltrin {
 namespace {
@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using test::ChildProcess;
 
-const std::string kBin = VELTRIN_BIN_DIR;
+using HeadlessGateway = test::HeadlessRun;
 
 std::string aprsRequest(const std::string& packet)
 {
@@ -44,20 +44,13 @@ std::size_t countOf(const std::string& text, const std::string& part)
     return n;
 }
 
-TEST(HeadlessGateway, RecordingGivesExactlyTheSubmissionsAndTheirLines)
+TEST_F(HeadlessGateway, RecordingGivesExactlyTheSubmissionsAndTheirLines)
 {
-    const fs::path dir = fs::temp_directory_path() / ("veltrin-gateway-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir / "work");
-    const std::string wav = (dir / "gateway.wav").string();
-    ChildProcess gen({kBin + "/veltrin-gen", "-o", wav, "--quiet", "--trail", "1",
-                      "--type", "gps", "--from", "12345", "--lat", "56.25", "--lon", "37.5",
-                      "--gps-time", "2023-11-14T22:13:20Z", "--gps-speed", "50", "--gps-course", "90",
-                      "--text", "Hello",
-                      "--message", "--from", "201", "--text", "#;N0CALL-10;Test status",
-                      "--message", "--from", "202", "--text", "#:N0CALL-10:!5615.00N/03730.00E>test"},
-                     (dir / "gen.out").string(), (dir / "gen.err").string());
-    ASSERT_EQ(gen.wait(60s), 0) << gen.err();
+    const std::string wav = generate(
+        "gateway.wav", {"--trail", "1", "--type", "gps", "--from", "12345", "--lat", "56.25", "--lon", "37.5",
+                        "--gps-time", "2023-11-14T22:13:20Z", "--gps-speed", "50", "--gps-course", "90", "--text",
+                        "Hello", "--message", "--from", "201", "--text", "#;N0CALL-10;Test status", "--message",
+                        "--from", "202", "--text", "#:N0CALL-10:!5615.00N/03730.00E>test"});
 
     // APRS-IS submits to port 8080 only: the first server on its own
     // loopback address answers every packet.
@@ -68,17 +61,15 @@ TEST(HeadlessGateway, RecordingGivesExactlyTheSubmissionsAndTheirLines)
     ASSERT_TRUE(aprs.ok()) << "127.0.0.2:8080 is taken";
     test::LoopbackServer traccar({answer("HTTP/1.0 200 OK\r\n\r\n")});
     ASSERT_TRUE(traccar.ok());
-    std::ofstream(dir / "work" / "VELTRIN.INI")
+    std::ofstream(work() / "VELTRIN.INI")
         << "[General]\r\nuseUtc=1\r\n"
         << "[Veltrin]\r\nVeltrinEnabled=1\r\nAprsCall=N0CALL-PG\r\nAprsPassword=12345\r\n"
         << "AprsServer=127.0.0.2\r\nAprsServer2=127.0.0.3\r\nAprsServer3=127.0.0.4\r\n"
         << "[TracCar]\r\nTccGateEnabled0=1\r\nTccServer0=127.0.0.1\r\nTccPort0=" << traccar.port()
         << "\r\nTccPath0=/\r\n";
 
-    ChildProcess run({kBin + "/veltrin", "--headless", "--workdir", (dir / "work").string(), "--audio", "wav:" + wav,
-                      "--fast"},
-                     (dir / "out.txt").string(), (dir / "err.txt").string());
-    ASSERT_EQ(run.wait(60s), 0) << run.err();
+    auto run = station({"--audio", "wav:" + wav, "--fast"});
+    ASSERT_EQ(run->wait(60s), 0) << run->err();
 
     const std::string position =
         "N0CALL-PG>PG3039,TCPIP*:;CRVG12345*142213z5615.00NP03730.00Ea090/027(47Bd/0.0%)Hello";
@@ -96,7 +87,7 @@ TEST(HeadlessGateway, RecordingGivesExactlyTheSubmissionsAndTheirLines)
     EXPECT_EQ(traccar.request(0), traccarRequest(query, traccar.port()));
 
     // The receive window keeps no CR: each line shows with its LF.
-    const std::string out = run.out();
+    const std::string out = run->out();
     for (const std::string& line :
          {std::string(">>> Traccar crvg12345 - OK! Answer Code 200 \n"),
           ">>> http://127.0.0.1:" + std::to_string(traccar.port()) + "/" + query + "\n",
@@ -104,50 +95,36 @@ TEST(HeadlessGateway, RecordingGivesExactlyTheSubmissionsAndTheirLines)
           std::string(">>> CRVG00201 - OK! Answer Code 204 \n"), ">>> " + status + "\n",
           std::string(">>> CRVG00202 - OK! Answer Code 204 \n"), ">>> " + custom + "\n"})
         EXPECT_NE(out.find(line), std::string::npos) << line << "\n--- got:\n" << out;
-    fs::remove_all(dir);
 }
 
 
 // A server that takes the request and never answers holds the network
 // thread, but not the station: SIGTERM still ends it within the shutdown
 // budget.
-TEST(HeadlessGateway, SilentServerDoesNotHoldTheShutdown)
+TEST_F(HeadlessGateway, SilentServerDoesNotHoldTheShutdown)
 {
-    const fs::path dir = fs::temp_directory_path() / ("veltrin-gateway-silent-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir / "work");
-    const std::string wav = (dir / "status.wav").string();
-    ChildProcess gen({kBin + "/veltrin-gen", "-o", wav, "--quiet", "--from", "201", "--text", "#;N0CALL-10;Anyone"},
-                     (dir / "gen.out").string(), (dir / "gen.err").string());
-    ASSERT_EQ(gen.wait(60s), 0) << gen.err();
+    const std::string wav = generate("status.wav", {"--from", "201", "--text", "#;N0CALL-10;Anyone"});
     test::LoopbackServer silent({test::Reply{test::Behaviour::Silent, ""}}, "127.0.0.5", 8080);
     ASSERT_TRUE(silent.ok()) << "127.0.0.5:8080 is taken";
-    std::ofstream(dir / "work" / "VELTRIN.INI") << "[Veltrin]\r\nVeltrinEnabled=1\r\nAprsServer=127.0.0.5\r\n";
+    std::ofstream(work() / "VELTRIN.INI") << "[Veltrin]\r\nVeltrinEnabled=1\r\nAprsServer=127.0.0.5\r\n";
 
-    ChildProcess run({kBin + "/veltrin", "--headless", "--workdir", (dir / "work").string(), "--audio", "wav:" + wav,
-                      "--fast"},
-                     (dir / "out.txt").string(), (dir / "err.txt").string());
+    auto run = station({"--audio", "wav:" + wav, "--fast"});
     for (int i = 0; i < 3000 && silent.connections() == 0; ++i)
         std::this_thread::sleep_for(10ms);
-    ASSERT_EQ(silent.connections(), 1) << run.err();
+    ASSERT_EQ(silent.connections(), 1) << run->err();
     const auto asked = std::chrono::steady_clock::now();
-    run.signal(SIGTERM);
-    EXPECT_EQ(run.wait(40s), 0) << run.err();
+    run->signal(SIGTERM);
+    EXPECT_EQ(run->wait(40s), 0) << run->err();
     EXPECT_LT(std::chrono::steady_clock::now() - asked, 30s);  // not the 42 s the exchange could take
-    fs::remove_all(dir);
 }
 
 // A tracking server that takes connections and never answers holds back
 // none of the APRS-IS submissions; its reports are said to be left over
 // when the station is stopped. A body that holds the text "{end}" ends no
 // line on standard output: only the decoder's own end of a message does.
-TEST(HeadlessGateway, HungTraccarServerHoldsBackNoAprsPacket)
+TEST_F(HeadlessGateway, HungTraccarServerHoldsBackNoAprsPacket)
 {
-    const fs::path dir = fs::temp_directory_path() / ("veltrin-gateway-hung-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir / "work");
-    const std::string wav = (dir / "six.wav").string();
-    std::vector<std::string> args = {kBin + "/veltrin-gen", "-o", wav, "--quiet", "--trail", "1"};
+    std::vector<std::string> args = {"--trail", "1"};
     for (int i = 0; i < 6; ++i) {
         if (i > 0)
             args.push_back("--message");
@@ -158,35 +135,32 @@ TEST(HeadlessGateway, HungTraccarServerHoldsBackNoAprsPacket)
                                      "at{end}" + std::to_string(i)})
             args.push_back(a);
     }
-    ChildProcess gen(args, (dir / "gen.out").string(), (dir / "gen.err").string());
-    ASSERT_EQ(gen.wait(60s), 0) << gen.err();
+    const std::string wav = generate("six.wav", args);
 
     test::LoopbackServer aprs({test::answer("HTTP/1.0 200 OK\r\n\r\n")}, "127.0.0.11", 8080);
     ASSERT_TRUE(aprs.ok()) << "127.0.0.11:8080 is taken";
     test::LoopbackServer hung({test::Reply{test::Behaviour::Silent, ""}});
     ASSERT_TRUE(hung.ok());
-    std::ofstream(dir / "work" / "VELTRIN.INI")
+    std::ofstream(work() / "VELTRIN.INI")
         << "[Veltrin]\r\nVeltrinEnabled=1\r\nAprsCall=N0CALL-PG\r\nAprsServer=127.0.0.11\r\n"
         << "[TracCar]\r\nTccGateEnabled0=1\r\nTccServer0=127.0.0.1\r\nTccPort0=" << hung.port()
         << "\r\nTccPath0=/\r\n";
 
-    const std::string events = (dir / "events.jsonl").string();
-    ChildProcess run({kBin + "/veltrin", "--headless", "--workdir", (dir / "work").string(), "--audio", "wav:" + wav,
-                      "--fast", "--events", events},
-                     (dir / "out.txt").string(), (dir / "err.txt").string());
+    const std::string events = path("events.jsonl");
+    auto run = station({"--audio", "wav:" + wav, "--fast", "--events", events});
     for (int i = 0; i < 18000 && aprs.connections() < 6; ++i)  // up to 3 min on a busy machine
         std::this_thread::sleep_for(10ms);
-    EXPECT_EQ(aprs.connections(), 6) << run.err();
+    EXPECT_EQ(aprs.connections(), 6) << run->err();
     EXPECT_GE(hung.connections(), 1);
-    run.signal(SIGTERM);
-    EXPECT_EQ(run.wait(60s), 0) << run.err();
+    run->signal(SIGTERM);
+    EXPECT_EQ(run->wait(60s), 0) << run->err();
 
-    const std::string out = run.out();
+    const std::string out = run->out();
     EXPECT_EQ(countOf(out, "\n>>> N0CALL-PG>"), 6u) << out;
     for (int i = 0; i < 6; ++i)  // the forged end marker stays inside its message's line
         EXPECT_NE(out.find("at{end}" + std::to_string(i)), std::string::npos) << out;
     EXPECT_EQ(out.find("at{end}\n"), std::string::npos) << out;
-    EXPECT_NE(run.err().find("Traccar reports left unsent"), std::string::npos) << run.err();
+    EXPECT_NE(run->err().find("Traccar reports left unsent"), std::string::npos) << run->err();
     // Every finished attempt is an event too (the hung server's ends only
     // after 15 s, which a busy machine may reach before the SIGTERM).
     const std::string stream = ChildProcess::slurp(events);
@@ -195,7 +169,6 @@ TEST(HeadlessGateway, HungTraccarServerHoldsBackNoAprsPacket)
         << stream;
     EXPECT_EQ(countOf(stream, "\"gateway\":\"aprs-is\",\"server\":\"127.0.0.11\",\"result\":\"ok\",\"status\":200"), 6u)
         << stream;
-    fs::remove_all(dir);
 }
 
 }  // namespace

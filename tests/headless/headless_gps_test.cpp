@@ -12,7 +12,7 @@
 #include "gateway/loopback_server.h"
 #include "gps/nmea_test_util.h"
 #include "gps/pseudo_terminal.h"
-#include "headless/child_process.h"
+#include "headless/headless_fixture.h"
 #include "headless/station_files.h"
 
 namespace veltrin {
@@ -24,29 +24,20 @@ using test::ChildProcess;
 using test::nmea;
 using test::waitFor;
 
-const std::string kBin = VELTRIN_BIN_DIR;
-
-
-class HeadlessGps : public ::testing::Test {
+class HeadlessGps : public test::HeadlessRun {
 protected:
     void SetUp() override
     {
-        dir = fs::temp_directory_path() / ("veltrin-headless-gps-" + std::to_string(::getpid()));
-        fs::remove_all(dir);
-        fs::create_directories(dir / "work");
+        HeadlessRun::SetUp();
         ASSERT_TRUE(pty.ok());
     }
-    void TearDown() override { fs::remove_all(dir); }
 
+    // Audio from a UDP port nobody sends to: the GPS port alone speaks.
     std::unique_ptr<ChildProcess> start()
     {
-        return std::make_unique<ChildProcess>(
-            std::vector<std::string>{kBin + "/veltrin", "--headless", "--workdir", (dir / "work").string(), "--audio",
-                                     "udp:" + std::to_string(test::freeLoopbackUdpPort())},
-            (dir / "out.txt").string(), (dir / "err.txt").string());
+        return station({"--audio", "udp:" + std::to_string(test::freeLoopbackUdpPort())});
     }
 
-    fs::path dir;
     test::PseudoTerminal pty;
 };
 
@@ -54,7 +45,7 @@ TEST_F(HeadlessGps, FixFromThePortGoesIntoThePositionBeacon)
 {
     test::LoopbackServer aprs({test::answer("HTTP/1.0 204 No Content\r\n\r\n")}, "127.0.0.6", 8080);
     ASSERT_TRUE(aprs.ok()) << "127.0.0.6:8080 is taken";
-    std::ofstream(dir / "work" / "VELTRIN.INI")
+    std::ofstream(work() / "VELTRIN.INI")
         << "[General]\r\ngpsPort=5\r\ngpsSpeed=4800\r\n"
         << "[Ports]\r\nCOM5=" << pty.slavePath() << "\r\n"
         << "[Veltrin]\r\nVeltrinEnabled=1\r\nAprsCall=N0CALL-PG\r\nAprsPassword=12345\r\n"
@@ -99,8 +90,8 @@ TEST_F(HeadlessGps, FixFromThePortGoesIntoThePositionBeacon)
 
 TEST_F(HeadlessGps, PortThatCannotBeOpenedIsReportedAndTurnsTheGpsOff)
 {
-    std::ofstream(dir / "work" / "VELTRIN.INI")
-        << "[General]\r\ngpsPort=5\r\n[Ports]\r\nCOM5=" << (dir / "no-such-tty").string() << "\r\n";
+    std::ofstream(work() / "VELTRIN.INI")
+        << "[General]\r\ngpsPort=5\r\n[Ports]\r\nCOM5=" << (dir_ / "no-such-tty").string() << "\r\n";
     auto run = start();
     ASSERT_TRUE(waitFor([&] { return run->err().find("gps: GPS is switched OFF") != std::string::npos; }, 20s))
         << run->err();
@@ -114,13 +105,13 @@ TEST_F(HeadlessGps, PortThatCannotBeOpenedIsReportedAndTurnsTheGpsOff)
 // too; one in the working directory does not.
 TEST_F(HeadlessGps, TextsBesideTheExecutableReplaceTheGpsLine)
 {
-    fs::create_directories(dir / "bin");
-    fs::copy_file(kBin + "/veltrin", dir / "bin" / "veltrin");
-    std::ofstream(dir / "bin" / "STRINGS.INI") << "[RxForm]\r\nGpsIsOffMessage=\"GPS aus \"\r\nExit=\r\n";
-    std::ofstream(dir / "work" / "STRINGS.INI") << "[RxForm]\r\nNoDataFromGpsMessage=nicht hier\r\n";
-    ChildProcess run({(dir / "bin" / "veltrin").string(), "--headless", "--workdir", (dir / "work").string(),
+    fs::create_directories(dir_ / "bin");
+    fs::copy_file(kBin + "/veltrin", dir_ / "bin" / "veltrin");
+    std::ofstream(dir_ / "bin" / "STRINGS.INI") << "[RxForm]\r\nGpsIsOffMessage=\"GPS aus \"\r\nExit=\r\n";
+    std::ofstream(work() / "STRINGS.INI") << "[RxForm]\r\nNoDataFromGpsMessage=nicht hier\r\n";
+    ChildProcess run({(dir_ / "bin" / "veltrin").string(), "--headless", "--workdir", work().string(),
                       "--audio", "udp:" + std::to_string(test::freeLoopbackUdpPort())},
-                     (dir / "out.txt").string(), (dir / "err.txt").string());
+                     path("out.txt"), path("err.txt"));
     EXPECT_TRUE(waitFor([&] { return run.err().find("gps: GPS aus \n") != std::string::npos; }, 20s)) << run.err();
     run.signal(SIGTERM);
     EXPECT_EQ(run.wait(20s), 0) << run.err();
@@ -128,11 +119,10 @@ TEST_F(HeadlessGps, TextsBesideTheExecutableReplaceTheGpsLine)
 
 TEST_F(HeadlessGps, ListPortsShowsTheMapWithTheUsersPaths)
 {
-    std::ofstream(dir / "work" / "VELTRIN.INI") << "[Ports]\r\nCOM3=" << pty.slavePath() << "\r\n";
-    ChildProcess run({kBin + "/veltrin", "--headless", "--workdir", (dir / "work").string(), "--list-ports"},
-                     (dir / "out.txt").string(), (dir / "err.txt").string());
-    ASSERT_EQ(run.wait(20s), 0) << run.err();
-    const std::string out = run.out();
+    settings("[Ports]\r\nCOM3=" + pty.slavePath() + "\r\n");
+    auto run = station({"--list-ports"});
+    ASSERT_EQ(run->wait(20s), 0) << run->err();
+    const std::string out = run->out();
     char present[128];
     std::snprintf(present, sizeof present, "%-28s  (present)\n", ("COM3  " + pty.slavePath()).c_str());
     EXPECT_NE(out.find(present), std::string::npos) << out;

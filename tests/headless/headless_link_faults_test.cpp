@@ -14,7 +14,7 @@
 #include "gateway/loopback_server.h"
 #include "gps/nmea_test_util.h"
 #include "gps/pseudo_terminal.h"
-#include "headless/child_process.h"
+#include "headless/headless_fixture.h"
 #include "headless/station_files.h"
 
 namespace veltrin {
@@ -30,49 +30,29 @@ using test::pcmOf;
 using test::storedFiles;
 using test::waitFor;
 
-const std::string kBin = VELTRIN_BIN_DIR;
 const std::string kStart = "2026-03-01 10:00:00";
 
-class HeadlessLinkFaults : public testing::Test {
+class HeadlessLinkFaults : public test::HeadlessRun {
 protected:
-    void SetUp() override
+    // A recording with two seconds of silence after it.
+    std::string recording(const std::string& name, std::vector<std::string> options) const
     {
-        ::signal(SIGPIPE, SIG_IGN);
-        dir_ = fs::temp_directory_path() / ("veltrin-link-faults-" + std::to_string(::getpid()) + "-" +
-                                            testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_ / "work");
+        options.insert(options.begin(), {"--trail", "2"});
+        return generate(name, options);
     }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    // A recording made by veltrin-gen with the given message options.
-    std::string generate(const std::string& name, std::vector<std::string> options) const
+    // File names in UTC from a fixed start.
+    std::unique_ptr<ChildProcess> start(std::vector<std::string> options, ChildInput input) const
     {
-        const std::string wav = (dir_ / name).string();
-        std::vector<std::string> args = {kBin + "/veltrin-gen", "-o", wav, "--quiet", "--trail", "2"};
-        args.insert(args.end(), options.begin(), options.end());
-        ChildProcess gen(args, (dir_ / "gen.out").string(), (dir_ / "gen.err").string());
-        EXPECT_EQ(gen.wait(60s), 0) << gen.err();
-        return wav;
+        options.insert(options.begin(), {"--utc", "--start-time", kStart});
+        return station(options, input);
     }
-    std::unique_ptr<ChildProcess> start(std::vector<std::string> extra, ChildInput input) const
-    {
-        std::vector<std::string> args = {kBin + "/veltrin", "--headless", "--workdir", work().string(), "--utc",
-                                         "--start-time", kStart};
-        args.insert(args.end(), extra.begin(), extra.end());
-        return std::make_unique<ChildProcess>(args, (dir_ / "out.txt").string(), (dir_ / "err.txt").string(), input);
-    }
-    fs::path work() const { return dir_ / "work"; }
-    void settings(const std::string& text) const { std::ofstream(work() / "VELTRIN.INI") << text; }
-
-    fs::path dir_;
 };
 
 TEST_F(HeadlessLinkFaults, GpsReceiverVanishing)
 {
     test::PseudoTerminal pty;
     ASSERT_TRUE(pty.ok());
-    const std::string wav = generate("text.wav", {"--speed", "32", "--from", "401", "--text", "Still here"});
+    const std::string wav = recording("text.wav", {"--speed", "32", "--from", "401", "--text", "Still here"});
     settings("[General]\r\nuseUtc=1\r\ngpsPort=5\r\ngpsSpeed=4800\r\n[Ports]\r\nCOM5=" + pty.slavePath() + "\r\n");
     auto run = start({"--audio", "stdin"}, ChildInput::Pipe);
     ASSERT_TRUE(waitFor([&] { return run->err().find("panel 9:") != std::string::npos; }, 20s)) << run->err();
@@ -105,9 +85,9 @@ TEST_F(HeadlessLinkFaults, GpsReceiverVanishing)
 // order: at SIGTERM, or by itself after the end of its input.
 TEST_F(HeadlessLinkFaults, AudioStallingOrEndingMidMessage)
 {
-    const std::string first = generate("first.wav", {"--speed", "32", "--from", "402", "--text", "Complete"});
+    const std::string first = recording("first.wav", {"--speed", "32", "--from", "402", "--text", "Complete"});
     const std::string second =
-        generate("second.wav", {"--speed", "16", "--from", "403", "--text", "Cut off in the middle of it"});
+        recording("second.wav", {"--speed", "16", "--from", "403", "--text", "Cut off in the middle of it"});
     std::vector<char> pcm = pcmOf(first);
     const std::vector<char> cut = pcmOf(second);
     ASSERT_FALSE(pcm.empty());
@@ -161,7 +141,7 @@ TEST_F(HeadlessLinkFaults, GatewayServersThatResetOrAnswerGarbage)
     ASSERT_TRUE(traccarGarbage.ok() && traccarReset.ok());
 
     const std::string wav =
-        generate("gps.wav", {"--type", "gps", "--speed", "32", "--from", "12345", "--lat", "56.25", "--lon", "37.5",
+        recording("gps.wav", {"--type", "gps", "--speed", "32", "--from", "12345", "--lat", "56.25", "--lon", "37.5",
                              "--gps-time", "2026-03-01T09:59:00Z", "--text", "Moving"});
     settings("[General]\r\nuseUtc=1\r\n"
              "[Veltrin]\r\nVeltrinEnabled=1\r\nAprsCall=N0CALL-PG\r\nAprsPassword=12345\r\n"
@@ -210,9 +190,9 @@ TEST_F(HeadlessLinkFaults, StalledServersDoNotHoldReception)
     test::LoopbackServer traccar({{Behaviour::Silent, ""}});
     ASSERT_TRUE(aprs.ok() && traccar.ok()) << "127.0.0.10:8080 is taken";
     const std::string position =
-        generate("gps.wav", {"--type", "gps", "--speed", "32", "--from", "12346", "--lat", "56.25", "--lon", "37.5",
+        recording("gps.wav", {"--type", "gps", "--speed", "32", "--from", "12346", "--lat", "56.25", "--lon", "37.5",
                              "--gps-time", "2026-03-01T09:59:00Z"});
-    const std::string texts = generate("texts.wav", {"--speed", "32", "--from", "404", "--text", "Meanwhile",
+    const std::string texts = recording("texts.wav", {"--speed", "32", "--from", "404", "--text", "Meanwhile",
                                                      "--message", "--speed", "32", "--from", "405", "--text",
                                                      "Still meanwhile"});
     settings("[General]\r\nuseUtc=1\r\n[Veltrin]\r\nVeltrinEnabled=1\r\nAprsServer=127.0.0.10\r\n"

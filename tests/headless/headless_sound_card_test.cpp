@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include "capture/alsa_test_config.h"
-#include "headless/child_process.h"
+#include "headless/headless_fixture.h"
 
 namespace veltrin {
 namespace {
@@ -20,27 +20,7 @@ using namespace std::chrono_literals;
 using test::ChildProcess;
 using test::ScopedAlsaConfig;
 
-class HeadlessSoundCard : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        dir_ = fs::temp_directory_path() /
-               ("veltrin-headless-card-" + std::to_string(::getpid()) + "-" +
-                testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir_ / "work");
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    std::unique_ptr<ChildProcess> start(std::vector<std::string> extra = {})
-    {
-        std::vector<std::string> args = {std::string(VELTRIN_BIN_DIR) + "/veltrin", "--headless", "--workdir",
-                                         (dir_ / "work").string()};
-        args.insert(args.end(), extra.begin(), extra.end());
-        return std::make_unique<ChildProcess>(args, (dir_ / "out.txt").string(), (dir_ / "err.txt").string());
-    }
-
-    fs::path dir_;
-};
+using HeadlessSoundCard = test::HeadlessRun;
 
 TEST_F(HeadlessSoundCard, TransmissionFromTheSoundCardIsDecodedUntilSigterm)
 {
@@ -51,7 +31,7 @@ TEST_F(HeadlessSoundCard, TransmissionFromTheSoundCardIsDecodedUntilSigterm)
                                          1, 40.0),
               1.0);
     ScopedAlsaConfig card(dir_, {{"default", raw.string(), "Receiver"}});
-    auto station = start();
+    auto station = this->station({});
     ASSERT_TRUE(station->started());
     const auto limit = std::chrono::steady_clock::now() + 120s;
     while (station->out().find("Heard headless") == std::string::npos && std::chrono::steady_clock::now() < limit &&
@@ -63,13 +43,13 @@ TEST_F(HeadlessSoundCard, TransmissionFromTheSoundCardIsDecodedUntilSigterm)
     station->signal(SIGTERM);
     EXPECT_EQ(station->wait(60s), 0) << station->err();
     EXPECT_EQ(station->err().find("Error"), std::string::npos) << station->err();
-    EXPECT_EQ(test::storedTextMessages(dir_ / "work" / "VeltrinData"), 1);
+    EXPECT_EQ(test::storedTextMessages(work() / "VeltrinData"), 1);
 }
 
 TEST_F(HeadlessSoundCard, NoCaptureDeviceIsReportedAndEndsTheRun)
 {
     ScopedAlsaConfig none(dir_, {});
-    auto station = start();
+    auto station = this->station({});
     EXPECT_EQ(station->wait(60s), 66) << station->err();
     EXPECT_NE(station->err().find("Error: No sound input device\n"), std::string::npos) << station->err();
 }
@@ -77,7 +57,7 @@ TEST_F(HeadlessSoundCard, NoCaptureDeviceIsReportedAndEndsTheRun)
 TEST_F(HeadlessSoundCard, ListAudioShowsTheSoundCardsThenTheOtherSources)
 {
     ScopedAlsaConfig card(dir_, {{"default", "/dev/zero", "Quiet card"}, {"usb", "/dev/zero", "USB card"}});
-    auto station = start({"--list-audio"});
+    auto station = this->station({"--list-audio"});
     ASSERT_EQ(station->wait(60s), 0) << station->err();
     const std::string out = station->out();
     const std::size_t dflt = out.find("DEFAULT"), usb = out.find("1  USB card"), udp = out.find("--audio udp:7355"),

@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "headless/child_process.h"
+#include "headless/headless_fixture.h"
 #include "headless/station_files.h"
 
 namespace veltrin {
@@ -31,7 +31,6 @@ using test::names;
 using test::pcmOf;
 using test::storedFiles;
 
-const std::string kBin = VELTRIN_BIN_DIR;
 const std::string kStart = "2026-03-01 10:00:00";
 
 // A UDP socket bound to a free port on 127.0.0.1; at holds the address.
@@ -50,11 +49,10 @@ int bindLoopbackUdp(sockaddr_in& at)
     return sock;
 }
 
-class Headless : public testing::Test {
+class Headless : public test::HeadlessRun {
 protected:
     static void SetUpTestSuite()
     {
-        ::signal(SIGPIPE, SIG_IGN);
         shared_ = fs::temp_directory_path() / ("veltrin-headless-" + std::to_string(::getpid()));
         fs::create_directories(shared_);
         // Messages of each kind at the two faster speeds, with silence after.
@@ -78,32 +76,22 @@ protected:
 
     void SetUp() override
     {
-        dir_ = shared_ / testing::UnitTest::GetInstance()->current_test_info()->name();
-        fs::create_directories(dir_ / "work");
+        HeadlessRun::SetUp();
         // The same settings as the reference store: UTC names.
-        std::ofstream(dir_ / "work" / "VELTRIN.INI") << "[General]\r\nuseUtc=1\r\n";
+        settings("[General]\r\nuseUtc=1\r\n");
         std::ofstream(shared_ / "reference" / "VELTRIN.INI", std::ios::app);
     }
 
     static std::string recording() { return (shared_ / "recording.wav").string(); }
-    std::string work() const { return (dir_ / "work").string(); }
 
-    std::vector<std::string> station(std::vector<std::string> extra) const
+    std::unique_ptr<ChildProcess> start(std::vector<std::string> options, ChildInput input = ChildInput::DevNull)
     {
-        std::vector<std::string> args = {kBin + "/veltrin", "--headless", "--workdir", work(), "--utc",
-                                         "--start-time", kStart};
-        args.insert(args.end(), extra.begin(), extra.end());
-        return args;
-    }
-    std::unique_ptr<ChildProcess> start(std::vector<std::string> extra, ChildInput input = ChildInput::DevNull)
-    {
-        return std::make_unique<ChildProcess>(station(std::move(extra)), (dir_ / "out.txt").string(),
-                                              (dir_ / "err.txt").string(), input);
+        options.insert(options.begin(), {"--utc", "--start-time", kStart});
+        return station(options, input);
     }
 
     static inline fs::path shared_;
     static inline FileTree reference_;
-    fs::path dir_;
 };
 
 TEST_F(Headless, ReferenceHoldsEveryMessage)
@@ -183,7 +171,7 @@ TEST_F(Headless, RecordingAsWavGivesTheSameFilesFastAndAtAnotherRate)
     // the file's own rate.
     const std::string copy = (dir_ / "copy44k.wav").string();
     ASSERT_EQ(std::system(("sox '" + recording() + "' -r 44100 '" + copy + "'").c_str()), 0);
-    fs::remove_all(dir_ / "work" / "VeltrinData");
+    fs::remove_all(work() / "VeltrinData");
     auto resampled = start({"--audio", "wav:" + copy, "--fast"});
     ASSERT_EQ(resampled->wait(60s), 0) << resampled->err();
     EXPECT_EQ(storedFiles(work()), reference_) << names(storedFiles(work()));
@@ -248,12 +236,11 @@ TEST_F(Headless, BadInputGetsOneClearMessageAndAFailingExit)
 
 TEST_F(Headless, HelpDocumentsEveryOption)
 {
-    ChildProcess help({kBin + "/veltrin", "--headless", "--help"}, (dir_ / "out.txt").string(),
-                      (dir_ / "err.txt").string());
-    ASSERT_EQ(help.wait(10s), 0);
+    auto help = station({"--help"});
+    ASSERT_EQ(help->wait(10s), 0);
     for (const char* option : {"--workdir", "--audio", "udp:PORT", "udp:ADDRESS:PORT", "stdin", "wav:FILE", "--fast",
                                "--start-time", "--record", "SIGUSR1", "SIGTERM"})
-        EXPECT_NE(help.out().find(option), std::string::npos) << option;
+        EXPECT_NE(help->out().find(option), std::string::npos) << option;
 }
 
 }  // namespace
