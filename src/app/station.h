@@ -134,8 +134,6 @@ public:
     NetTextRing& netTextRing() { return *netText_; }
     // The events (JSON Lines, MQTT) and the service manager's health.
     StationOutlets& outlets() { return *outlets_; }
-    // The status page (off unless --http or [Http] asks for it).
-    StationWeb& web() { return *web_; }
     const StationEnvironment& environment() const { return env_; }
     // STRINGS.INI beside the executable: interface texts and captions.
     std::string interfaceTextsPath() const { return env_.executableDir + "/STRINGS.INI"; }
