@@ -24,6 +24,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -206,6 +207,42 @@ std::string storedPerFolder(const fs::path& data)
     return out;
 }
 
+// The text folders' files that hold none of the texts sent, or a text that
+// another file holds too: each named with its first bytes.
+std::string unexpectedTextFiles(const fs::path& data)
+{
+    std::map<std::string, std::vector<std::string>> byTag;
+    std::string out;
+    std::error_code ec;
+    for (const auto& e : fs::recursive_directory_iterator(data, ec)) {
+        if (!e.is_regular_file() || e.path().parent_path().filename() != "MESSAGES.TXT")
+            continue;
+        std::ifstream in(e.path(), std::ios::binary);
+        const std::string body((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::string tag;
+        for (const char* kind : {"text message ", "status "}) {
+            const std::size_t at = body.find(kind);
+            if (at != std::string::npos) {
+                const std::size_t from = at + std::string(kind).size();
+                tag = kind + body.substr(from, body.find_first_not_of("0123456789", from) - from);
+                break;
+            }
+        }
+        if (tag.empty())
+            out += "\n    " + e.path().filename().string() + " holds no text sent: " + body.substr(0, 120);
+        else
+            byTag[tag].push_back(e.path().filename().string());
+    }
+    for (const auto& [tag, files] : byTag) {
+        if (files.size() < 2)
+            continue;
+        out += "\n    '" + tag + "' in " + std::to_string(files.size()) + " files:";
+        for (const std::string& f : files)
+            out += " " + f;
+    }
+    return out;
+}
+
 std::size_t countOf(const std::string& text, const std::string& part)
 {
     std::size_t n = 0;
@@ -272,6 +309,9 @@ void BM_Traffic(benchmark::State& state)
         std::printf("  files stored for %ld messages (%ld positions, %ld texts, %ld status texts): %s\n", minutes,
                     positions, minutes - positions - statuses, statuses,
                     storedPerFolder(dir / "work" / "VeltrinData").c_str());
+        const std::string unexpected = unexpectedTextFiles(dir / "work" / "VeltrinData");
+        std::printf("  text files that hold no text sent or one text twice: %s\n",
+                    unexpected.empty() ? "none" : unexpected.c_str());
         std::printf("  APRS packets: %zu delivered, %zu said lost, of %ld (positions and status reports)\n",
                     aprs.requestLines().size(), countOf(out, "APRS packet lost"), positions + statuses);
         std::printf("  Traccar reports: %zu distinct delivered of %ld positions; %zu said lost; %zu lines "
