@@ -9,7 +9,9 @@
 //
 // VELTRIN_TRAFFIC_HOURS (default 24) sets the hours of audio,
 // VELTRIN_TRAFFIC_SPEED (default 60) the multiple of real time; the outage
-// covers the second third of the run. Needs 127.0.0.99:8080 free. Figures
+// covers the second third of the run. VELTRIN_TRAFFIC_FIRST_MINUTE replays
+// a stretch of a longer run from that minute on; VELTRIN_TRAFFIC_KEEP keeps
+// the station's folder. Needs 127.0.0.99:8080 free. Figures
 // only: nothing here fails on a slow machine.
 #include <benchmark/benchmark.h>
 #include <arpa/inet.h>
@@ -22,6 +24,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -257,6 +260,11 @@ void BM_Traffic(benchmark::State& state)
     const double speed = envOr("VELTRIN_TRAFFIC_SPEED", 60.0);
     const long minutes = std::lround(hours * 60.0);
     const long outageFrom = minutes / 3, outageTo = 2 * minutes / 3;
+    // A stretch of a longer run replays alike: minute m's audio depends on m only.
+    const long first = std::lround(envOr("VELTRIN_TRAFFIC_FIRST_MINUTE", 0.0));
+    char startTime[32];
+    const std::time_t start0 = 1699920000 + first * 60;  // 2023-11-14 00:00:00 UTC
+    std::strftime(startTime, sizeof startTime, "%Y-%m-%d %H:%M:%S", std::gmtime(&start0));
 
     const fs::path dir = fs::temp_directory_path() / ("veltrin-traffic-" + std::to_string(::getpid()));
     fs::remove_all(dir);
@@ -274,13 +282,13 @@ void BM_Traffic(benchmark::State& state)
 
     for (auto _ : state) {
         test::ChildProcess station({VELTRIN_BIN_DIR "/veltrin", "--headless", "--workdir", (dir / "work").string(),
-                                    "--audio", "stdin", "--start-time", "2023-11-14 00:00:00"},
+                                    "--audio", "stdin", "--start-time", startTime},
                                    (dir / "out.txt").string(), (dir / "err.txt").string(), test::ChildInput::Pipe);
         long rssFirstHourKb = -1;
         const auto start = std::chrono::steady_clock::now();
         for (long m = 0; m < minutes; ++m) {
             traccar.hang(m >= outageFrom && m < outageTo);
-            const std::vector<std::int16_t> pcm = minuteOfAudio(m);
+            const std::vector<std::int16_t> pcm = minuteOfAudio(first + m);
             if (!station.write(pcm.data(), pcm.size() * sizeof pcm[0]))
                 break;
             if (m == 60)
@@ -297,7 +305,11 @@ void BM_Traffic(benchmark::State& state)
         const int status = station.wait(600s);
 
         const std::string out = station.out();
-        const long positions = (minutes + 2) / 3, statuses = minutes / 3;
+        long positions = 0, statuses = 0;
+        for (long m = first; m < first + minutes; ++m) {
+            positions += m % 3 == 0;
+            statuses += m % 3 == 2;
+        }
         std::set<std::string> delivered;
         for (const std::string& line : traccar.requestLines())
             delivered.insert(line.substr(0, line.find('|')));
@@ -321,7 +333,10 @@ void BM_Traffic(benchmark::State& state)
         state.counters["rss_growth_kB"] = static_cast<double>(rssEndKb - rssFirstHourKb);
         state.counters["traccar_delivered"] = static_cast<double>(delivered.size());
     }
-    fs::remove_all(dir);
+    if (std::getenv("VELTRIN_TRAFFIC_KEEP"))
+        std::printf("  kept: %s\n", dir.c_str());
+    else
+        fs::remove_all(dir);
 }
 BENCHMARK(BM_Traffic)->Iterations(1)->Unit(benchmark::kSecond);
 
