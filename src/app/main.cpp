@@ -79,8 +79,13 @@ int main(int argc, char** argv)
         return 0;
     }
     if (!options.headless) {
-        if (!windowCanOpen(DisplayEnvironment::current(argc, argv))) {
+        const DisplayEnvironment display = DisplayEnvironment::current(argc, argv);
+        if (!windowCanOpen(display)) {
             std::fputs(noDisplayText(), stderr);
+            return kExitNoDisplay;
+        }
+        if (windowUsesX11(display) && !x11DisplayReachable(display.display, std::chrono::seconds(3))) {
+            std::fputs(unreachableDisplayText(display.display).c_str(), stderr);
             return kExitNoDisplay;
         }
         return runWindow(argc, argv);

@@ -133,6 +133,22 @@ TEST_F(ProgramInfo, WindowWithoutADisplaySaysSoAndPointsToTheHeadlessStation)
     }
 }
 
+// A DISPLAY that names no running X server (an SSH session whose forwarding
+// is gone) gets the same kind of line instead of Qt's abort.
+TEST_F(ProgramInfo, WindowWithADisplayThatCannotBeReachedSaysSo)
+{
+    if (!fs::exists(kBin + "/veltrin"))
+        GTEST_SKIP() << "built without the window";
+    const std::string display = ":" + std::to_string(40000 + ::getpid() % 20000);
+    ChildProcess child({"/usr/bin/env", "DISPLAY=" + display, kBin + "/veltrin"}, (dir_ / "out.txt").string(),
+                       (dir_ / "err.txt").string());
+    EXPECT_EQ(child.wait(20s), 69) << child.err();
+    const std::string err = child.err();
+    EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
+    EXPECT_NE(err.find("DISPLAY=" + display + " cannot be reached"), std::string::npos) << err;
+    EXPECT_NE(err.find("veltrin --headless"), std::string::npos) << err;
+}
+
 // One grammar in the three programs: "--opt value" and "--opt=value" mean the
 // same; an unknown option or a missing value gets the usage text and 64.
 TEST_F(ProgramInfo, EveryProgramReadsOneCommandLineGrammar)
@@ -176,8 +192,9 @@ TEST_F(ProgramInfo, EveryProgramReadsOneCommandLineGrammar)
             EXPECT_NE(r.err.find("Usage: " + std::string(c.program) + " "), std::string::npos) << r.err;
         }
     }
-    if (fs::exists(kBin + "/veltrin"))  // the headless cases made it
+    if (fs::exists(kBin + "/veltrin")) {  // the headless cases made it
         EXPECT_TRUE(fs::is_directory(work));
+    }
 }
 
 }  // namespace
