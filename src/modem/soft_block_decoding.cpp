@@ -25,6 +25,16 @@ constexpr int kPinRounds = 2;
 constexpr int kShiftHops = 5;
 constexpr int kSlantHops = 2;
 constexpr int kTimingParts = 4;
+// While a message comes in, its blocks are searched for within this many
+// fine bins (half a tone spacing) of the offset of the last block taken
+// whole, when that was at most kPriorSymbols ago: a periodic stretch of
+// symbols (a body's zero padding walks the tone up two positions at a time)
+// fits a whole tone position off almost as well, and at low SNR the search
+// over all offsets then often lands there.
+constexpr int kPriorBins = 2;
+constexpr int kPriorSymbols = 4 * kBlockSymbols;
+// A floor no codeword reaches: the list decoding's deeper search ends at once.
+constexpr double kNoDeepSearch = 1.0;
 
 struct BesselTable {
     double lnI0[1025];  // ln I0(x), x = 0 .. 64 in steps of 1/16
@@ -92,6 +102,12 @@ void SoftBlockDecoding::measureTones(const BlockReading& reading)
                 }
         return improved;
     };
+    int searchLo = 0, searchHi = 2 * maxOffset;
+    const int since = timing_.symbolClock() - priorClock_;
+    if (reading.inMessage && havePrior_ && since >= 0 && since <= kPriorSymbols) {
+        searchLo = std::clamp(maxOffset + priorOffset_ - kPriorBins, 0, 2 * maxOffset);
+        searchHi = std::clamp(maxOffset + priorOffset_ + kPriorBins, 0, 2 * maxOffset);
+    }
     int bestHops[kTones];
     {
         double score[FineToneAnalysis::kMaxOffsets] = {};
@@ -100,11 +116,11 @@ void SoftBlockDecoding::measureTones(const BlockReading& reading)
             for (int o = 0; o <= 2 * maxOffset; ++o)
                 score[o] += top[o];
         }
-        better(score, 0, 2 * maxOffset);
+        better(score + searchLo, searchLo, searchHi);
         std::copy(hops, hops + kTones, bestHops);
     }
-    const int lo = std::max(0, maxOffset + offset_ - per);
-    const int hi = std::min(2 * maxOffset, maxOffset + offset_ + per);
+    const int lo = std::max(searchLo, maxOffset + offset_ - per);
+    const int hi = std::min(searchHi, maxOffset + offset_ + per);
     const int last = hops[kTones - 1];
     // The grids move the block in a few parts, each as a whole, so that the
     // sums over the tones of a part are taken once per displacement.
@@ -214,15 +230,25 @@ void SoftBlockDecoding::rankCodeword(const float logP[kBlockSymbols][kValues], i
     }
 }
 
-bool SoftBlockDecoding::decideCodeword(int q)
+bool SoftBlockDecoding::decideCodeword(int q, bool deep)
 {
     float rank[kRsLength][kValues];
     const float* lp[kRsLength];
     rankCodeword(logP_, q, rank, lp);
-    const CodewordChoice choice = ListDecodeCodeword(lp, reading_->received[q], syncMask(q));
+    const float* raw[kRsLength];
+    for (int i = 0; i < kRsLength; ++i)
+        raw[i] = logP_[4 * i + q];
+    CodewordChoice choice =
+        ListDecodeCodeword(lp, reading_->received[q], syncMask(q), raw, deep ? kMinLogLikelihood : kNoDeepSearch);
     double logLikelihood = 0.0;
     for (int i = 0; i < kRsLength; ++i)
         logLikelihood += logP_[4 * i + q][choice.word[i]];
+    // The ranking's choice may fall short of the floor where another
+    // candidate, a little lower in the ranking, reaches it.
+    if (choice.found && logLikelihood < kMinLogLikelihood && choice.rawScore >= kMinLogLikelihood) {
+        std::copy(choice.rawWord, choice.rawWord + kRsLength, choice.word);
+        logLikelihood = choice.rawScore;
+    }
     // The hard decoding's answer is one of the candidates; when it wins it
     // needs no floor, and when nothing that beats it passes the floor it
     // stands.
@@ -277,13 +303,28 @@ void SoftBlockDecoding::prepare(const BlockReading& reading)
         if (round > 0 && count == 0)
             break;
         runTrellis(true, logP_);
+        // The deeper list search where a block is likely: one of its
+        // codewords taken already, or a message expecting it. Elsewhere
+        // (noise, and the reads of a transmission off its block timing) it
+        // would cost the most and find nothing.
+        const bool deep = count > 0 || reading.inMessage;
         int more = 0;
         for (int q = 0; q < kBlockCodewords; ++q)
             if (!accepted_[q])
-                more += decideCodeword(q);
+                more += decideCodeword(q, deep);
         if (more == 0)
             break;
         count += more;
+    }
+    if (count == kBlockCodewords) {
+        // The offset the next blocks of the message are sought at.
+        if (!measured_) {
+            measureTones(reading);
+            measured_ = true;
+        }
+        havePrior_ = true;
+        priorOffset_ = offset_;
+        priorClock_ = timing_.symbolClock();
     }
 }
 
