@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "modem/body_crc_repair.h"
 #include "modem/codeword_list_decoding.h"
 #include "modem/fine_tone_analysis.h"
 #include "modem/reed_solomon.h"
@@ -230,25 +231,32 @@ void SoftBlockDecoding::rankCodeword(const float logP[kBlockSymbols][kValues], i
     }
 }
 
-bool SoftBlockDecoding::decideCodeword(int q, bool deep)
+CodewordChoice SoftBlockDecoding::listDecode(const float logP[kBlockSymbols][kValues], int q, unsigned mask,
+                                             double floor, bool deep, double& logLikelihood) const
 {
     float rank[kRsLength][kValues];
     const float* lp[kRsLength];
-    rankCodeword(logP_, q, rank, lp);
+    rankCodeword(logP, q, rank, lp);
     const float* raw[kRsLength];
     for (int i = 0; i < kRsLength; ++i)
-        raw[i] = logP_[4 * i + q];
-    CodewordChoice choice =
-        ListDecodeCodeword(lp, reading_->received[q], syncMask(q), raw, deep ? kMinLogLikelihood : kNoDeepSearch);
-    double logLikelihood = 0.0;
+        raw[i] = logP[4 * i + q];
+    CodewordChoice choice = ListDecodeCodeword(lp, reading_->received[q], mask, raw, deep ? floor : kNoDeepSearch);
+    logLikelihood = 0.0;
     for (int i = 0; i < kRsLength; ++i)
-        logLikelihood += logP_[4 * i + q][choice.word[i]];
+        logLikelihood += logP[4 * i + q][choice.word[i]];
     // The ranking's choice may fall short of the floor where another
     // candidate, a little lower in the ranking, reaches it.
-    if (choice.found && logLikelihood < kMinLogLikelihood && choice.rawScore >= kMinLogLikelihood) {
+    if (choice.found && logLikelihood < floor && choice.rawScore >= floor) {
         std::copy(choice.rawWord, choice.rawWord + kRsLength, choice.word);
         logLikelihood = choice.rawScore;
     }
+    return choice;
+}
+
+bool SoftBlockDecoding::decideCodeword(int q, bool deep)
+{
+    double logLikelihood;
+    const CodewordChoice choice = listDecode(logP_, q, syncMask(q), kMinLogLikelihood, deep, logLikelihood);
     // The hard decoding's answer is one of the candidates; when it wins it
     // needs no floor, and when nothing that beats it passes the floor it
     // stands.
@@ -356,16 +364,12 @@ bool SoftBlockDecoding::bestWithSync(int q, std::uint8_t sync, std::uint8_t word
         unpinned_ = true;
     }
     const auto& logP = accepted_[q] ? freeLogP_ : logP_;
-    float rank[kRsLength][kValues];
-    const float* lp[kRsLength];
-    rankCodeword(logP, q, rank, lp);
-    const CodewordChoice choice = ListDecodeCodeword(lp, reading_->received[q], 1u << sync);
+    // Searched as deep as the body CRC repair would try it.
+    const CodewordChoice choice =
+        listDecode(logP, q, 1u << sync, BodyCrcRepair::kMinLogLikelihood, true, logLikelihood);
     if (!choice.found)
         return false;
     std::copy(choice.word, choice.word + kRsLength, word);
-    logLikelihood = 0.0;
-    for (int i = 0; i < kRsLength; ++i)
-        logLikelihood += logP[4 * i + q][word[i]];
     return true;
 }
 

@@ -19,6 +19,7 @@
 #include <cstdint>
 
 #include "modem/block_decoding.h"
+#include "modem/codeword_list_decoding.h"
 #include "modem/tone_trellis.h"
 
 namespace veltrin {
@@ -61,6 +62,12 @@ private:
     void runTrellis(bool pinning, float logP[kBlockSymbols][kValues]);
     void rankCodeword(const float logP[kBlockSymbols][kValues], int q, float rank[kRsLength][kValues],
                       const float* rows[kRsLength]) const;
+    // Codeword q under logP among those with a sync nibble in `mask`: the
+    // candidate the ranking prefers, or the one the log-probabilities rank
+    // first when only that reaches `floor`; deep: search deeper for words
+    // that can reach it.
+    CodewordChoice listDecode(const float logP[kBlockSymbols][kValues], int q, unsigned mask, double floor, bool deep,
+                              double& logLikelihood) const;
     bool decideCodeword(int q, bool deep);
 
     const FineToneAnalysis& tones_;
