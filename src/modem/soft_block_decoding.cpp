@@ -131,12 +131,13 @@ void SoftBlockDecoding::measureTones(const BlockReading& reading)
         const int back = kTones - 1 - (part * 2 + 1) * kTones / (2 * kTimingParts);  // the part's middle
         return (slant * back + (slant > 0 ? 30 : -30)) / 60;
     };
-    double sums[kTimingParts][2 * kReach + 1][2 * per + 1] = {};
+    // Sums of at most 16 powers each: single precision keeps them exact enough.
+    float sums[kTimingParts][2 * kReach + 1][2 * per + 1] = {};
     for (int m = 0; m < kTones; ++m) {
         const int grid = last - (kTones - 1 - m) * kHop;
         for (int e = -kReach; e <= kReach; ++e) {
             const float* top = tones_.strongestAt(grid + e);
-            double* sum = sums[partOf(m)][e + kReach];
+            float* sum = sums[partOf(m)][e + kReach];
             for (int o = lo; o <= hi; ++o)
                 sum[o - lo] += top[o];
         }
@@ -149,7 +150,7 @@ void SoftBlockDecoding::measureTones(const BlockReading& reading)
             const int slant = (j % 2 ? 1 : -1) * ((j + 1) / 2);
             double score[2 * per + 1] = {};
             for (int part = 0; part < kTimingParts; ++part) {
-                const double* sum = sums[part][d + displacement(part, slant) + kReach];
+                const float* sum = sums[part][d + displacement(part, slant) + kReach];
                 for (int o = 0; o <= hi - lo; ++o)
                     score[o] += sum[o];
             }
@@ -194,7 +195,7 @@ void SoftBlockDecoding::measureTones(const BlockReading& reading)
             top = std::max(top, lambda[p]);
         }
         for (int p = 0; p < kPositions; ++p)
-            like_[m][p] = std::exp(lambda[p] - top);
+            like_[m][p] = std::exp(static_cast<float>(lambda[p] - top));
     }
 }
 
