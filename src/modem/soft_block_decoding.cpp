@@ -114,7 +114,7 @@ void SoftBlockDecoding::measureTones(const BlockReading& reading)
         double score[FineToneAnalysis::kMaxOffsets] = {};
         for (int m = 0; m < kTones; ++m) {
             const float* top = tones_.strongestAt(hops[m]);
-            for (int o = 0; o <= 2 * maxOffset; ++o)
+            for (int o = searchLo; o <= searchHi; ++o)
                 score[o] += top[o];
         }
         better(score + searchLo, searchLo, searchHi);
