@@ -4,9 +4,9 @@
 // statistics (the seven most reliable positions re-encoded, then changed one
 // at a time to every value and two at a time to their second or third-best
 // values, and on request deeper), the hard decision of the soft values and
-// the block search's own hard reading decoded algebraically. Only codewords whose sync nibble is one
-// the block can carry compete; the winner is the one with the largest
-// log-likelihood.
+// the block search's own hard reading decoded algebraically. Only codewords
+// whose sync nibble is one the block can carry compete; the winner is the
+// one with the largest log-likelihood.
 #include <cstdint>
 
 #include "modem/reed_solomon.h"

@@ -10,8 +10,8 @@
 // sharper values this gives their neighbours; where a block is likely (one
 // of its codewords taken, or a message in progress) the list decoding also
 // searches deeper, and a message's blocks are sought near the frequency
-// offset of its last whole block. What the hard decoding of the
-// block search's reading corrects comes first and stands (a whole block, or
+// offset of its last whole block. What the hard decoding of the block
+// search's reading corrects comes first and stands (a whole block, or
 // codewords with up to three corrections), so nothing the standard decoding
 // gives is lost; a soft candidate is accepted only when its probability
 // reaches a floor and its sync nibble is one the block can carry, which
