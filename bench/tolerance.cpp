@@ -24,10 +24,10 @@ using bench::TrialDecoders;
 double halfPointDb(int speed, int mode)
 {
     switch (speed) {
-    case 1: return mode ? -24.0 : -19.4;
-    case 4: return mode ? -18.7 : -15.8;
-    case 16: return mode ? -13.2 : -10.4;
-    default: return mode ? -10.1 : -7.3;
+    case 1: return mode ? -25.0 : -19.4;
+    case 4: return mode ? -18.9 : -15.8;
+    case 16: return mode ? -13.5 : -10.4;
+    default: return mode ? -10.3 : -7.3;
     }
 }
 

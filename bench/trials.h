@@ -1,6 +1,6 @@
 #pragma once
 // Seeded trial transmissions for the benchmarks that count what arrives:
-// a 24-character text message (header and three data blocks) made at 12000 Hz with
+// a 25-character text message (header and three data blocks) made at 12000 Hz with
 // white noise, fed straight to one decoder per decoding mode, as the
 // resampler would hand it over, and the verdict on what each mode made of it.
 #include <algorithm>
@@ -87,7 +87,7 @@ public:
         part.message.sender = static_cast<std::uint16_t>(1000 + seed % 1000);
         part.message.recipient = 77;
         part.message.msgNumber = static_cast<std::uint8_t>(seed / 1000);
-        const std::string text = "Sensitivity trial " + std::to_string(1000 + seed % 1000) + "...";  // 24 bytes
+        const std::string text = "Sensitivity trial " + std::to_string(1000 + seed % 1000) + "...";  // 25 bytes
         part.message.body.assign(text.begin(), text.end());
         part.modulator.speed = speed;
         part.modulator.freqOffsetHz = how.freqOffsetHz;

@@ -16,6 +16,9 @@ struct BlockReading {
     // grid (the fine per-symbol offsets of the hard reading left out: at
     // low SNR they follow the noise).
     int toneHop[kBlockSymbols] = {};
+    // A message is being assembled: the block is likely on the frequency of
+    // the blocks just taken.
+    bool inMessage = false;
 };
 
 class BlockDecoding {

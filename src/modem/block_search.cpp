@@ -123,6 +123,7 @@ void BlockSearch::ReadBlock(int ref, int& g, int& drift, int& avg)
     for (int i = 0; i < kRsLength; ++i)
         for (int q = 0; q < kBlockCodewords; ++q)
             reading_.received[q][i] = reading_.symbols[4 * i + q];
+    reading_.inMessage = assembly_.msgState() != 0;
 }
 
 void BlockSearch::TrackBlock(int ref)

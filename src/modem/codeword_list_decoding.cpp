@@ -12,6 +12,11 @@ namespace {
 
 constexpr int kValues = 16;
 constexpr int kInfo = kRsDataSymbols;  // 7: any seven positions determine a codeword
+// The deeper search: the dearest single change it makes (natural log), and
+// the most changes it weighs for one codeword (bounds the time of a block
+// read where many changes are cheap).
+constexpr float kMaxChangeCost = 5.0f;
+constexpr int kDeepChanges = 20000;
 
 struct Tables {
     std::uint8_t mul[16][16];
@@ -38,38 +43,189 @@ const Tables& tables()
     return t;
 }
 
-// The best-scoring candidate with an allowed sync nibble.
-class Choice {
+// The candidates around the re-encoded information set: `base`, and base
+// plus multiples of the reduced generator rows. The sync nibble is an affine
+// function of the codeword (a CRC-4 of six nibbles and the check nibble), so
+// a candidate's nibble is known from its changes before it is built, and
+// the candidates with a nibble the block cannot carry cost nothing more.
+class Candidates {
 public:
-    Choice(const float* const* lp, unsigned syncMask) : lp_(lp), syncMask_(syncMask) {}
-    void consider(const std::uint8_t* c)
+    Candidates(const float* const* lp, const float* const* raw, unsigned syncMask, const std::uint8_t* base,
+               const std::uint8_t (*rows)[kRsLength])
+        : lp_(lp), raw_(raw), syncMask_(syncMask), base_(base), rows_(rows)
     {
-        if (!((syncMask_ >> SyncNibble(c)) & 1u))
-            return;
-        double s = 0.0;
-        for (int i = 0; i < kRsLength; ++i)
-            s += lp_[i][c[i]];
-        if (s > score_) {
-            score_ = s;
-            found_ = true;
-            std::copy(c, c + kRsLength, word_);
+        const std::uint8_t zero[kRsLength] = {};
+        const std::uint8_t offset = SyncNibble(zero);
+        baseSync_ = SyncNibble(base);
+        // The nibble is linear in the bits of the multiple too: four rows each.
+        const Tables& t = tables();
+        for (int j = 0; j < kInfo; ++j) {
+            std::uint8_t bit[4];
+            for (int k = 0; k < 4; ++k) {
+                std::uint8_t w[kRsLength];
+                for (int i = 0; i < kRsLength; ++i)
+                    w[i] = t.mul[1 << k][rows[j][i]];
+                bit[k] = SyncNibble(w) ^ offset;
+            }
+            for (int d = 0; d < kValues; ++d) {
+                std::uint8_t v = 0;
+                for (int k = 0; k < 4; ++k)
+                    if ((d >> k) & 1)
+                        v ^= bit[k];
+                syncOf_[j][d] = v;
+            }
         }
     }
-    bool found() const { return found_; }
-    const std::uint8_t* word() const { return word_; }
+
+    // Any codeword, its nibble not yet known.
+    void consider(const std::uint8_t* c)
+    {
+        if ((syncMask_ >> SyncNibble(c)) & 1u)
+            keep(c);
+    }
+    // base with changes d at information positions j (up to three).
+    void change(int n, const int* j, const std::uint8_t* d)
+    {
+        int sync = baseSync_;
+        for (int k = 0; k < n; ++k)
+            sync ^= syncOf_[j[k]][d[k]];
+        if (!((syncMask_ >> sync) & 1u))
+            return;
+        const Tables& t = tables();
+        std::uint8_t c[kRsLength];
+        std::copy(base_, base_ + kRsLength, c);
+        for (int k = 0; k < n; ++k)
+            for (int i = 0; i < kRsLength; ++i)
+                c[i] ^= t.mul[d[k]][rows_[j[k]][i]];
+        keep(c);
+    }
+    void into(CodewordChoice& out) const
+    {
+        out.found = found_;
+        std::copy(word_, word_ + kRsLength, out.word);
+        out.rawScore = rawScore_;
+        std::copy(rawWord_, rawWord_ + kRsLength, out.rawWord);
+    }
 
 private:
+    void keep(const std::uint8_t* c)
+    {
+        found_ = true;
+        best(lp_, c, score_, word_);
+        if (raw_)
+            best(raw_, c, rawScore_, rawWord_);
+    }
+    static void best(const float* const* lp, const std::uint8_t* c, double& top, std::uint8_t* word)
+    {
+        double s = 0.0;
+        for (int i = 0; i < kRsLength; ++i)
+            s += lp[i][c[i]];
+        if (s > top) {
+            top = s;
+            std::copy(c, c + kRsLength, word);
+        }
+    }
+
     const float* const* lp_;
+    const float* const* raw_;
     unsigned syncMask_;
+    const std::uint8_t* base_;
+    const std::uint8_t (*rows_)[kRsLength];
+    std::uint8_t baseSync_ = 0;
+    std::uint8_t syncOf_[kInfo][kValues] = {};
     bool found_ = false;
-    double score_ = -1e300;
-    std::uint8_t word_[kRsLength] = {};
+    double score_ = -1e300, rawScore_ = -1e300;
+    std::uint8_t word_[kRsLength] = {}, rawWord_[kRsLength] = {};
 };
+
+// The deeper search, in raw scores: every value at two, then three
+// information positions, each change costing at most kMaxChangeCost below
+// the best value of its position, cut where the changes alone take the best
+// conceivable word (the best value everywhere) below `floor`. In noise
+// nothing reaches the floor and the search ends at once; near it, the search
+// finds the words whose errors sit in the reliable positions, where the
+// runner-up changes do not reach.
+void searchDeeper(const float* const* raw, const std::uint8_t* best, const int* info, double floor,
+                  Candidates& candidates)
+{
+    double top = 0.0;
+    for (int i = 0; i < kRsLength; ++i)
+        top += raw[i][best[i]];
+    const double budget = std::min<double>(top - floor, 3.0 * kMaxChangeCost);
+    if (budget <= 0.0)
+        return;
+    // Per information position, its changes within reach, cheapest first;
+    // none at all when no two changes fit the budget.
+    struct Change {
+        float cost;
+        std::uint8_t delta;
+    };
+    float cost[kInfo][kValues];
+    float cheapest[kInfo];
+    for (int j = 0; j < kInfo; ++j) {
+        const float* lp = raw[info[j]];
+        const float b = lp[best[info[j]]];
+        cheapest[j] = 1e30f;
+        for (int v = 0; v < kValues; ++v) {
+            cost[j][v] = b - lp[v];
+            if (v != best[info[j]])
+                cheapest[j] = std::min(cheapest[j], cost[j][v]);
+        }
+    }
+    float low[2] = {1e30f, 1e30f};  // the two cheapest positions' cheapest changes
+    for (int j = 0; j < kInfo; ++j)
+        if (cheapest[j] < low[0]) {
+            low[1] = low[0];
+            low[0] = cheapest[j];
+        } else {
+            low[1] = std::min(low[1], cheapest[j]);
+        }
+    if (low[0] + low[1] > budget)
+        return;
+    Change changes[kInfo][kValues - 1];
+    int count[kInfo];
+    for (int j = 0; j < kInfo; ++j) {
+        // A change pairs at least with the cheapest change of another position.
+        const double reach = std::min<double>(kMaxChangeCost, budget - (cheapest[j] == low[0] ? low[1] : low[0]));
+        int n = 0;
+        for (int v = 0; v < kValues; ++v)
+            if (v != best[info[j]] && cost[j][v] <= reach)
+                changes[j][n++] = {cost[j][v], static_cast<std::uint8_t>(v ^ best[info[j]])};
+        std::sort(changes[j], changes[j] + n, [](const Change& x, const Change& y) { return x.cost < y.cost; });
+        count[j] = n;
+    }
+    int left = kDeepChanges;
+    for (int depth = 2; depth <= 3; ++depth)
+        for (int a = 0; a < kInfo; ++a)
+            for (int b = a + 1; b < kInfo; ++b)
+                for (int x = 0; x < count[a]; ++x)
+                    for (int y = 0; y < count[b]; ++y) {
+                        const double two = changes[a][x].cost + changes[b][y].cost;
+                        if (two > budget)
+                            break;
+                        int at[3] = {a, b, 0};
+                        std::uint8_t d[3] = {changes[a][x].delta, changes[b][y].delta, 0};
+                        if (depth == 2) {
+                            candidates.change(2, at, d);
+                            if (--left == 0)
+                                return;
+                            continue;
+                        }
+                        for (int e = b + 1; e < kInfo; ++e)
+                            for (int z = 0; z < count[e] && two + changes[e][z].cost <= budget; ++z) {
+                                at[2] = e;
+                                d[2] = changes[e][z].delta;
+                                candidates.change(3, at, d);
+                                if (--left == 0)
+                                    return;
+                            }
+                    }
+}
 
 }  // namespace
 
 CodewordChoice ListDecodeCodeword(const float* const logP[kRsLength], const std::uint8_t reading[kRsLength],
-                                  unsigned syncMask)
+                                  unsigned syncMask, const float* const raw[kRsLength], double floor)
 {
     const Tables& t = tables();
     CodewordChoice out;
@@ -92,15 +248,10 @@ CodewordChoice ListDecodeCodeword(const float* const logP[kRsLength], const std:
         best[i] = static_cast<std::uint8_t>(rank[0]);
         second[i] = static_cast<std::uint8_t>(rank[1]);
         third[i] = static_cast<std::uint8_t>(rank[2]);
-        reliability[i] = lp[rank[0]] - lp[rank[1]];
+        // The raw scores, where given, also order the positions the ranking floors alike.
+        const float* scores = raw ? raw[i] : lp;
+        reliability[i] = scores[rank[0]] - scores[rank[1]];
     }
-    Choice choice(logP, syncMask);
-
-    std::uint8_t decoded[kRsLength];
-    if (DecodeCodeword(best, decoded) < kRsFailed)
-        choice.consider(decoded);
-    if (DecodeCodeword(reading, decoded) < kRsFailed)
-        choice.consider(decoded);
 
     // Information set: the seven most reliable positions, rows reduced to a
     // unit at their own position.
@@ -139,14 +290,19 @@ CodewordChoice ListDecodeCodeword(const float* const logP[kRsLength], const std:
         for (int i = 0; i < kRsLength; ++i)
             base[i] ^= t.mul[u][rows[j][i]];
     }
-    choice.consider(base);
+    Candidates candidates(logP, raw, syncMask, base, rows);
+
+    std::uint8_t decoded[kRsLength];
+    if (DecodeCodeword(best, decoded) < kRsFailed)
+        candidates.consider(decoded);
+    if (DecodeCodeword(reading, decoded) < kRsFailed)
+        candidates.consider(decoded);
+    candidates.change(0, nullptr, nullptr);
     // Order 1: every other value at one information position.
-    std::uint8_t c[kRsLength];
     for (int j = 0; j < kInfo; ++j)
         for (int d = 1; d < kValues; ++d) {
-            for (int i = 0; i < kRsLength; ++i)
-                c[i] = base[i] ^ t.mul[d][rows[j][i]];
-            choice.consider(c);
+            const std::uint8_t delta = static_cast<std::uint8_t>(d);
+            candidates.change(1, &j, &delta);
         }
     // Order 2: the second or third-best values at two information positions.
     std::uint8_t runnerUp[kInfo][2];
@@ -158,13 +314,13 @@ CodewordChoice ListDecodeCodeword(const float* const logP[kRsLength], const std:
         for (int b = a + 1; b < kInfo; ++b)
             for (const std::uint8_t da : runnerUp[a])
                 for (const std::uint8_t db : runnerUp[b]) {
-                    for (int i = 0; i < kRsLength; ++i)
-                        c[i] = base[i] ^ t.mul[da][rows[a][i]] ^ t.mul[db][rows[b][i]];
-                    choice.consider(c);
+                    const int at[2] = {a, b};
+                    const std::uint8_t d[2] = {da, db};
+                    candidates.change(2, at, d);
                 }
-    out.found = choice.found();
-    if (out.found)
-        std::copy(choice.word(), choice.word() + kRsLength, out.word);
+    if (raw)
+        searchDeeper(raw, best, info, floor, candidates);
+    candidates.into(out);
     return out;
 }
 

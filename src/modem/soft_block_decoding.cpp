@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "modem/body_crc_repair.h"
 #include "modem/codeword_list_decoding.h"
 #include "modem/fine_tone_analysis.h"
 #include "modem/reed_solomon.h"
@@ -25,6 +26,16 @@ constexpr int kPinRounds = 2;
 constexpr int kShiftHops = 5;
 constexpr int kSlantHops = 2;
 constexpr int kTimingParts = 4;
+// While a message comes in, its blocks are searched for within this many
+// fine bins (half a tone spacing) of the offset of the last block taken
+// whole, when that was at most kPriorSymbols ago: a periodic stretch of
+// symbols (a body's zero padding walks the tone up two positions at a time)
+// fits a whole tone position off almost as well, and at low SNR the search
+// over all offsets then often lands there.
+constexpr int kPriorBins = 2;
+constexpr int kPriorSymbols = 4 * kBlockSymbols;
+// A floor no codeword reaches: the list decoding's deeper search ends at once.
+constexpr double kNoDeepSearch = 1.0;
 
 struct BesselTable {
     double lnI0[1025];  // ln I0(x), x = 0 .. 64 in steps of 1/16
@@ -92,19 +103,25 @@ void SoftBlockDecoding::measureTones(const BlockReading& reading)
                 }
         return improved;
     };
+    int searchLo = 0, searchHi = 2 * maxOffset;
+    const int since = timing_.symbolClock() - priorClock_;
+    if (reading.inMessage && havePrior_ && since >= 0 && since <= kPriorSymbols) {
+        searchLo = std::clamp(maxOffset + priorOffset_ - kPriorBins, 0, 2 * maxOffset);
+        searchHi = std::clamp(maxOffset + priorOffset_ + kPriorBins, 0, 2 * maxOffset);
+    }
     int bestHops[kTones];
     {
         double score[FineToneAnalysis::kMaxOffsets] = {};
         for (int m = 0; m < kTones; ++m) {
             const float* top = tones_.strongestAt(hops[m]);
-            for (int o = 0; o <= 2 * maxOffset; ++o)
+            for (int o = searchLo; o <= searchHi; ++o)
                 score[o] += top[o];
         }
-        better(score, 0, 2 * maxOffset);
+        better(score + searchLo, searchLo, searchHi);
         std::copy(hops, hops + kTones, bestHops);
     }
-    const int lo = std::max(0, maxOffset + offset_ - per);
-    const int hi = std::min(2 * maxOffset, maxOffset + offset_ + per);
+    const int lo = std::max(searchLo, maxOffset + offset_ - per);
+    const int hi = std::min(searchHi, maxOffset + offset_ + per);
     const int last = hops[kTones - 1];
     // The grids move the block in a few parts, each as a whole, so that the
     // sums over the tones of a part are taken once per displacement.
@@ -114,12 +131,13 @@ void SoftBlockDecoding::measureTones(const BlockReading& reading)
         const int back = kTones - 1 - (part * 2 + 1) * kTones / (2 * kTimingParts);  // the part's middle
         return (slant * back + (slant > 0 ? 30 : -30)) / 60;
     };
-    double sums[kTimingParts][2 * kReach + 1][2 * per + 1] = {};
+    // Sums of at most 16 powers each: single precision keeps them exact enough.
+    float sums[kTimingParts][2 * kReach + 1][2 * per + 1] = {};
     for (int m = 0; m < kTones; ++m) {
         const int grid = last - (kTones - 1 - m) * kHop;
         for (int e = -kReach; e <= kReach; ++e) {
             const float* top = tones_.strongestAt(grid + e);
-            double* sum = sums[partOf(m)][e + kReach];
+            float* sum = sums[partOf(m)][e + kReach];
             for (int o = lo; o <= hi; ++o)
                 sum[o - lo] += top[o];
         }
@@ -132,7 +150,7 @@ void SoftBlockDecoding::measureTones(const BlockReading& reading)
             const int slant = (j % 2 ? 1 : -1) * ((j + 1) / 2);
             double score[2 * per + 1] = {};
             for (int part = 0; part < kTimingParts; ++part) {
-                const double* sum = sums[part][d + displacement(part, slant) + kReach];
+                const float* sum = sums[part][d + displacement(part, slant) + kReach];
                 for (int o = 0; o <= hi - lo; ++o)
                     score[o] += sum[o];
             }
@@ -177,7 +195,7 @@ void SoftBlockDecoding::measureTones(const BlockReading& reading)
             top = std::max(top, lambda[p]);
         }
         for (int p = 0; p < kPositions; ++p)
-            like_[m][p] = std::exp(lambda[p] - top);
+            like_[m][p] = std::exp(static_cast<float>(lambda[p] - top));
     }
 }
 
@@ -214,15 +232,32 @@ void SoftBlockDecoding::rankCodeword(const float logP[kBlockSymbols][kValues], i
     }
 }
 
-bool SoftBlockDecoding::decideCodeword(int q)
+CodewordChoice SoftBlockDecoding::listDecode(const float logP[kBlockSymbols][kValues], int q, unsigned mask,
+                                             double floor, bool deep, double& logLikelihood) const
 {
     float rank[kRsLength][kValues];
     const float* lp[kRsLength];
-    rankCodeword(logP_, q, rank, lp);
-    const CodewordChoice choice = ListDecodeCodeword(lp, reading_->received[q], syncMask(q));
-    double logLikelihood = 0.0;
+    rankCodeword(logP, q, rank, lp);
+    const float* raw[kRsLength];
     for (int i = 0; i < kRsLength; ++i)
-        logLikelihood += logP_[4 * i + q][choice.word[i]];
+        raw[i] = logP[4 * i + q];
+    CodewordChoice choice = ListDecodeCodeword(lp, reading_->received[q], mask, raw, deep ? floor : kNoDeepSearch);
+    logLikelihood = 0.0;
+    for (int i = 0; i < kRsLength; ++i)
+        logLikelihood += logP[4 * i + q][choice.word[i]];
+    // The ranking's choice may fall short of the floor where another
+    // candidate, a little lower in the ranking, reaches it.
+    if (choice.found && logLikelihood < floor && choice.rawScore >= floor) {
+        std::copy(choice.rawWord, choice.rawWord + kRsLength, choice.word);
+        logLikelihood = choice.rawScore;
+    }
+    return choice;
+}
+
+bool SoftBlockDecoding::decideCodeword(int q, bool deep)
+{
+    double logLikelihood;
+    const CodewordChoice choice = listDecode(logP_, q, syncMask(q), kMinLogLikelihood, deep, logLikelihood);
     // The hard decoding's answer is one of the candidates; when it wins it
     // needs no floor, and when nothing that beats it passes the floor it
     // stands.
@@ -277,13 +312,28 @@ void SoftBlockDecoding::prepare(const BlockReading& reading)
         if (round > 0 && count == 0)
             break;
         runTrellis(true, logP_);
+        // The deeper list search where a block is likely: one of its
+        // codewords taken already, or a message expecting it. Elsewhere
+        // (noise, and the reads of a transmission off its block timing) it
+        // would cost the most and find nothing.
+        const bool deep = count > 0 || reading.inMessage;
         int more = 0;
         for (int q = 0; q < kBlockCodewords; ++q)
             if (!accepted_[q])
-                more += decideCodeword(q);
+                more += decideCodeword(q, deep);
         if (more == 0)
             break;
         count += more;
+    }
+    if (count == kBlockCodewords) {
+        // The offset the next blocks of the message are sought at.
+        if (!measured_) {
+            measureTones(reading);
+            measured_ = true;
+        }
+        havePrior_ = true;
+        priorOffset_ = offset_;
+        priorClock_ = timing_.symbolClock();
     }
 }
 
@@ -315,16 +365,12 @@ bool SoftBlockDecoding::bestWithSync(int q, std::uint8_t sync, std::uint8_t word
         unpinned_ = true;
     }
     const auto& logP = accepted_[q] ? freeLogP_ : logP_;
-    float rank[kRsLength][kValues];
-    const float* lp[kRsLength];
-    rankCodeword(logP, q, rank, lp);
-    const CodewordChoice choice = ListDecodeCodeword(lp, reading_->received[q], 1u << sync);
+    // Searched as deep as the body CRC repair would try it.
+    const CodewordChoice choice =
+        listDecode(logP, q, 1u << sync, BodyCrcRepair::kMinLogLikelihood, true, logLikelihood);
     if (!choice.found)
         return false;
     std::copy(choice.word, choice.word + kRsLength, word);
-    logLikelihood = 0.0;
-    for (int i = 0; i < kRsLength; ++i)
-        logLikelihood += logP[4 * i + q][word[i]];
     return true;
 }
 

@@ -7,8 +7,11 @@
 // positions, and a list decoding of every RS(15,7) codeword. The four
 // codewords are decoded together: once some are accepted, their symbols are
 // pinned in the tone trellis and the others are decoded again with the
-// sharper values this gives their neighbours. What the hard decoding of the
-// block search's reading corrects comes first and stands (a whole block, or
+// sharper values this gives their neighbours; where a block is likely (one
+// of its codewords taken, or a message in progress) the list decoding also
+// searches deeper, and a message's blocks are sought near the frequency
+// offset of its last whole block. What the hard decoding of the block
+// search's reading corrects comes first and stands (a whole block, or
 // codewords with up to three corrections), so nothing the standard decoding
 // gives is lost; a soft candidate is accepted only when its probability
 // reaches a floor and its sync nibble is one the block can carry, which
@@ -16,6 +19,7 @@
 #include <cstdint>
 
 #include "modem/block_decoding.h"
+#include "modem/codeword_list_decoding.h"
 #include "modem/tone_trellis.h"
 
 namespace veltrin {
@@ -58,7 +62,13 @@ private:
     void runTrellis(bool pinning, float logP[kBlockSymbols][kValues]);
     void rankCodeword(const float logP[kBlockSymbols][kValues], int q, float rank[kRsLength][kValues],
                       const float* rows[kRsLength]) const;
-    bool decideCodeword(int q);
+    // Codeword q under logP among those with a sync nibble in `mask`: the
+    // candidate the ranking prefers, or the one the log-probabilities rank
+    // first when only that reaches `floor`; deep: search deeper for words
+    // that can reach it.
+    CodewordChoice listDecode(const float logP[kBlockSymbols][kValues], int q, unsigned mask, double floor, bool deep,
+                              double& logLikelihood) const;
+    bool decideCodeword(int q, bool deep);
 
     const FineToneAnalysis& tones_;
     const SymbolTiming& timing_;
@@ -67,6 +77,11 @@ private:
     bool measured_ = false;  // tones measured for the prepared block
     bool unpinned_ = false;  // freeLogP_ made for it
     int offset_ = 0;
+    // The offset of the last block read with all four codewords, and the
+    // symbol clock then: where a message's next blocks are sought.
+    bool havePrior_ = false;
+    int priorOffset_ = 0;
+    int priorClock_ = 0;
     float energy_[kTones][kPositions] = {};
     double like_[kTones][kPositions] = {};
     int pinned_[kBlockSymbols] = {};

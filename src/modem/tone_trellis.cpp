@@ -109,9 +109,12 @@ void ToneTrellis::run(const double (*like)[kPositions], int tones, const int* pi
             prob[v] = s;
             sum += s;
         }
+        // Single precision is plenty below the floor's e^-30, and the
+        // logarithms are much of the time of a block read.
+        const double inv = sum > 0.0 ? 1.0 / sum : 0.0;
         for (int v = 0; v < kValues; ++v) {
-            const double lp = sum > 0.0 && prob[v] > 0.0 ? std::log(prob[v] / sum) : kFloorLogP;
-            out[v] = std::max(static_cast<float>(lp), kFloorLogP);
+            const float p = static_cast<float>(prob[v] * inv);
+            out[v] = p > 0.0f ? std::max(std::log(p), kFloorLogP) : kFloorLogP;
         }
     }
 }

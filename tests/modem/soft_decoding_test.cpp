@@ -153,6 +153,56 @@ TEST(CodewordListDecoding, FindsTheSentWordBeyondTheHardDecoder)
     }
 }
 
+// Three wrong values among the seven most reliable positions and two more
+// elsewhere: beyond the hard decoder and the runner-up changes, within the
+// deeper search, but not where the three changes alone (12 below the best
+// conceivable word) take it below the floor.
+TEST(CodewordListDecoding, DeeperSearchReachesErrorsInReliablePositions)
+{
+    const test::Codeword sent = codewordWithSync(LastSync[2], 21);
+    const unsigned mask = (1u << HeaderSync[2]) | (1u << NextSync[2]) | (1u << LastSync[2]);
+    SoftWord w{};
+    const int reliableWrong[3] = {1, 6, 11}, weakWrong[2] = {3, 13};
+    const int weakRight[6] = {0, 2, 5, 8, 10, 14};
+    for (int i = 0; i < kRsLength; ++i) {
+        std::fill(w.logP[i], w.logP[i] + kValues, -9.0f);
+        w.logP[i][sent[i]] = 0.0f;
+        w.hard[i] = sent[i];
+        w.rows[i] = w.logP[i];
+    }
+    auto favour = [&](int i, float sentAt) {
+        w.hard[i] = static_cast<std::uint8_t>(sent[i] ^ 5);
+        w.logP[i][w.hard[i]] = 0.0f;
+        w.logP[i][sent[i]] = sentAt;
+    };
+    for (int i : reliableWrong)
+        favour(i, -4.0f);  // the sent value second, four below: reliability 4
+    for (int i : weakWrong)
+        favour(i, -1.0f);
+    for (int i : weakRight)
+        w.logP[i][sent[i] ^ 9] = -1.0f;  // right but unsure: reliability 1
+    // The sent word scores 3 x -4 + 2 x -1 = -14.
+    std::uint8_t out[kRsLength];
+    EXPECT_FALSE(DecodeCodeword(w.hard, out) < kRsFailed && std::equal(out, out + kRsLength, sent.begin()));
+    const CodewordChoice shallow = ListDecodeCodeword(w.rows, w.hard, mask);
+    EXPECT_FALSE(shallow.found && std::equal(shallow.word, shallow.word + kRsLength, sent.begin()));
+
+    struct Case {
+        double floor;
+        bool finds;
+    };
+    for (const Case c : {Case{-22.0, true}, Case{-13.0, true}, Case{-11.0, false}}) {
+        SCOPED_TRACE(c.floor);
+        const CodewordChoice deep = ListDecodeCodeword(w.rows, w.hard, mask, w.rows, c.floor);
+        const bool found = deep.found && std::equal(deep.rawWord, deep.rawWord + kRsLength, sent.begin());
+        EXPECT_EQ(found, c.finds);
+        if (found) {
+            EXPECT_NEAR(deep.rawScore, -14.0, 1e-6);
+            EXPECT_TRUE(std::equal(deep.word, deep.word + kRsLength, sent.begin()));
+        }
+    }
+}
+
 TEST(CodewordListDecoding, NeverChoosesASyncNibbleTheBlockCannotCarry)
 {
     const test::Codeword sent = codewordWithSync(5, 12);
@@ -205,6 +255,9 @@ TEST(SoftBlockDecoding, AcceptsNoCodewordFromWhiteNoise)
         for (auto& codeword : reading.received)
             for (std::uint8_t& symbol : codeword)
                 symbol = static_cast<std::uint8_t>(rng.below(16));
+        // Every other read as if a message were in progress: the deeper
+        // list search then runs on the noise too.
+        reading.inMessage = reads % 2 == 1;
         soft->prepare(reading);
         ++reads;
         for (int q = 0; q < kBlockCodewords; ++q) {
