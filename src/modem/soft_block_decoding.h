@@ -48,10 +48,6 @@ public:
     bool soft() const override { return soft_; }
     bool bestWithSync(int q, std::uint8_t sync, std::uint8_t word[kRsLength], double& logLikelihood) override;
 
-    // Log-probabilities of the 16 values of block symbol k after prepare.
-    const float* logProbabilities(int k) const { return logP_[k]; }
-    int offsetBins() const { return offset_; }
-
 private:
     static constexpr int kTones = 61;  // the tone before the block and its 60
     static constexpr int kPositions = ToneTrellis::kPositions;
