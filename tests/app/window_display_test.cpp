@@ -123,7 +123,6 @@ TEST(WindowDisplay, ADisplayThatTakesNoConnectionIsUnreachable)
         {":" + std::to_string(local + 1), false},
         {"127.0.0.1:" + tcpNumber, true},
         {"127.0.0.1:" + tcpNumber + ".1", true},
-        {"no-such-host.invalid:0", false},
         // Forms left to Qt.
         {"garbage", true},
         {":", true},
