@@ -6,7 +6,7 @@
 #include <random>
 
 #include "audio/receive_chain.h"
-#include "display/spectrum_view.h"
+#include "display/display_core.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 
 #include "app/rx_form.h"
 #include "app/status_bar_widget.h"
+#include "display/display_core.h"
 #include "display/lamp_images_qt.h"
 #include "display/lamps.h"
 #include "display/scale_widget.h"
-#include "display/spectrum_view.h"
 #include "display/waterfall_widget.h"
 
 namespace veltrin {

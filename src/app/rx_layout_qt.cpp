@@ -20,8 +20,8 @@
 #include "app/status_bar_widget.h"
 #include "browser/message_list_widget.h"
 #include "browser/message_tree_widget.h"
+#include "display/display_core.h"
 #include "display/scale_widget.h"
-#include "display/spectrum_view.h"
 #include "display/waterfall_widget.h"
 #include "gateway/beacon_grid_widget.h"
 

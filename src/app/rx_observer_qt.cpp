@@ -9,7 +9,7 @@
 #include "app/rx_memo_widget.h"
 #include "app/wave_menu_qt.h"
 #include "browser/message_browser.h"
-#include "display/spectrum_view.h"
+#include "display/display_core.h"
 #include "platform/platform_qt.h"
 
 namespace veltrin {

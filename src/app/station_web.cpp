@@ -7,7 +7,7 @@
 #include "app/audio_input.h"
 #include "app/station.h"
 #include "config/version.h"
-#include "display/spectrum_view.h"
+#include "display/display_core.h"
 #include "messages/data_folders.h"
 #include "outlets/station_events.h"
 #include "platform/clock.h"

@@ -2,7 +2,7 @@
 
 #include <QPainter>
 
-#include "display/spectrum_view.h"
+#include "display/display_core.h"
 
 namespace veltrin {
 

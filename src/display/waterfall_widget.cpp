@@ -4,7 +4,7 @@
 #include <QPainter>
 #include <algorithm>
 
-#include "display/spectrum_view.h"
+#include "display/display_core.h"
 
 namespace veltrin {
 

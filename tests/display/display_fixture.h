@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "audio/receive_chain.h"
-#include "display/spectrum_view.h"
+#include "display/display_core.h"
 #include "modem/decoder_shared.h"
 
 namespace veltrin::testing {

@@ -23,7 +23,7 @@
 #include "app/status_bar_widget.h"
 #include "audio/sample_chain.h"
 #include "display/lamp_images_qt.h"
-#include "display/spectrum_view.h"
+#include "display/display_core.h"
 #include "modem/decoder_shared.h"
 #include "platform/window_messages.h"
 

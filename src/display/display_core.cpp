@@ -1,4 +1,4 @@
-#include "display/spectrum_view.h"
+#include "display/display_core.h"
 
 #include <algorithm>
 
