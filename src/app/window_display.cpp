@@ -43,10 +43,16 @@ bool platformNeedsDisplay(const std::string& platform)
     return true;
 }
 
+// The platform text Qt reads: the -platform option before QT_QPA_PLATFORM.
+const std::string& chosenPlatform(const DisplayEnvironment& e)
+{
+    return e.platformOption.empty() ? e.qpaPlatform : e.platformOption;
+}
+
 // The name of the platform Qt tries first ("" for its default).
 std::string firstPlatform(const DisplayEnvironment& e)
 {
-    const std::string& platform = e.platformOption.empty() ? e.qpaPlatform : e.platformOption;
+    const std::string& platform = chosenPlatform(e);
     const std::string entry = platform.substr(0, platform.find(';'));
     return entry.substr(0, entry.find(':'));
 }
@@ -117,7 +123,7 @@ bool windowCanOpen(const DisplayEnvironment& e)
 {
     if (!e.display.empty() || !e.waylandDisplay.empty())
         return true;
-    return !platformNeedsDisplay(e.platformOption.empty() ? e.qpaPlatform : e.platformOption);
+    return !platformNeedsDisplay(chosenPlatform(e));
 }
 
 bool windowUsesX11(const DisplayEnvironment& e)
