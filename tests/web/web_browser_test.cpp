@@ -13,6 +13,7 @@
 #include "gateway/loopback_server.h"
 #include "headless/child_process.h"
 #include "headless/station_files.h"
+#include "outlets/free_port.h"
 #include "outlets/json_text.h"
 #include "web/http_client.h"
 
@@ -32,14 +33,6 @@ const char* chromium()
         if (fs::exists(path))
             return path;
     return nullptr;
-}
-
-int freeTcpPort()
-{
-    std::uint16_t port = 0;
-    const int fd = test::openListener("127.0.0.1", 0, port);
-    ::close(fd);
-    return port;
 }
 
 class HeadlessPage : public ::testing::Test {
@@ -93,7 +86,7 @@ TEST_F(HeadlessPage, ShowsTheMessageTheMarkerAndTheGatewaysWithoutAnError)
     ASSERT_EQ(gen.wait(60s), 0) << gen.err();
 
     const int udpPort = test::freeLoopbackUdpPort();
-    const int httpPort = freeTcpPort();
+    const int httpPort = test::freePort();
     ChildProcess station({kBin + "/veltrin", "--headless", "--workdir", (dir / "work").string(), "--audio",
                           "udp:" + std::to_string(udpPort), "--http", std::to_string(httpPort)},
                          (dir / "out.txt").string(), (dir / "err.txt").string());
